@@ -8,7 +8,11 @@
 // - BM_ImportDamagedFile: the same kind of song, about 20 KB, whose header
 //   says 1 tick to the quarter note where the tracks count 96: every note
 //   lies a bar or more from the next, and the import stops at its measure
-//   limit with its message.
+//   limit with its message;
+// - BM_ImportCrowdedMeasure: one measure of 127 whole notes crowded with
+//   1,000, 2,000 and 4,000 notes in chords, each held over the next eight
+//   onsets (bench/midifiles.h): the time per note stays the same.
+#include "bench/midifiles.h"
 #include "editing/editing.h"
 #include "interchange/interchange.h"
 #include "model/measure.h"
@@ -28,24 +32,14 @@
 #include <vector>
 
 using namespace qv;
+using qvbench::Put32;
+using qvbench::PutVarLen;
 
 namespace {
 
 constexpr int Tracks = 16;
 constexpr int ChordsPerTrack = 834; // x 3 notes x 16 tracks: about 40,000 notes
 constexpr int MessagesPerChord = 11; // about 150,000 in all
-
-void PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
-    uint8_t buffer[5];
-    int n = 0;
-    buffer[n++] = value & 0x7F;
-    while (value >>= 7) buffer[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-    while (n > 0) out.push_back(buffer[--n]);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 // Each track: a tempo and time signature on the first, then chords of
 // eighths with modulation, expression and pitch-bend traffic between them.
@@ -167,6 +161,9 @@ void Import(benchmark::State& state, const std::vector<uint8_t>& bytes) {
 void BM_ImportMIDI(benchmark::State& state) { Import(state, GenerateFile()); }
 void BM_ImportSong(benchmark::State& state) { Import(state, GenerateSong(static_cast<int>(state.range(0)), 96)); }
 void BM_ImportDamagedFile(benchmark::State& state) { Import(state, GenerateSong(2500, 1)); }
+void BM_ImportCrowdedMeasure(benchmark::State& state) {
+    Import(state, qvbench::GenerateCrowdedMeasure(static_cast<int>(state.range(0))));
+}
 
 } // namespace
 
@@ -174,6 +171,7 @@ BENCHMARK(BM_ImportMIDI)->Unit(benchmark::kMillisecond);
 // 5,000 notes, and four times as many: the time grows with the notes.
 BENCHMARK(BM_ImportSong)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportDamagedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCrowdedMeasure)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,10 +5,16 @@
 // it, and no texts measured before (every iteration starts with no kept text
 // shapes). The counter "layout_ms" is the layout's share; "pages" the pages.
 // Skipped without the files in ../shared/midi-testfiles.
+// BM_OpenCrowdedMeasure opens a generated file the same way: one measure of
+// 127 whole notes crowded with 1,000, 2,000 and 4,000 notes in chords held
+// over the next eight onsets (bench/midifiles.h); the time per note stays
+// the same.
 #include "bench/benchservices.h"
+#include "bench/midifiles.h"
 #include "layout/layoutengine.h"
 #include "model/score.h"
 #include "model/scoreview.h"
+#include "platform/base/streams.h"
 #include "platform/graphics/canvas.h"
 #include "scorewindow/drawpage.h"
 
@@ -38,12 +44,8 @@ public:
     double Spent = 0;
 };
 
-void BM_OpenSharedMidiFile(benchmark::State& state, const char* name) {
-    const std::filesystem::path file = std::filesystem::path(QV_MIDI_SUITE_DIR) / "midi" / name;
-    if (!std::filesystem::is_regular_file(file)) {
-        state.SkipWithError(("no " + file.string()).c_str());
-        return;
-    }
+// Opens the file as the program does, timing the whole and the layout.
+void OpenMidiFile(benchmark::State& state, const std::filesystem::path& file) {
     SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TTimedLayout>(score); });
     double layoutMs = 0;
     int pages = 0;
@@ -67,10 +69,28 @@ void BM_OpenSharedMidiFile(benchmark::State& state, const char* name) {
     state.counters["pages"] = pages;
 }
 
+void BM_OpenSharedMidiFile(benchmark::State& state, const char* name) {
+    const std::filesystem::path file = std::filesystem::path(QV_MIDI_SUITE_DIR) / "midi" / name;
+    if (!std::filesystem::is_regular_file(file)) {
+        state.SkipWithError(("no " + file.string()).c_str());
+        return;
+    }
+    OpenMidiFile(state, file);
+}
+
+void BM_OpenCrowdedMeasure(benchmark::State& state) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("qv-crowded-" + std::to_string(state.range(0)) + ".mid");
+    TQVMemoryStream(qvbench::GenerateCrowdedMeasure(static_cast<int>(state.range(0)))).SaveToFile(file.string());
+    OpenMidiFile(state, file);
+    std::filesystem::remove(file);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_OpenSharedMidiFile, xg_sounds, "test-all-xg-sounds.mid")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenSharedMidiFile, gs_sounds, "test-all-gs-sounds.mid")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCrowdedMeasure)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

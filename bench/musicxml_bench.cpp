@@ -9,7 +9,8 @@
 // process: the import alone without a layout engine, and as the program
 // reads it, laid out at its end. BM_ImportLongMeasure reads one measure of
 // many notes (past the item limit of a measure, the import ends with its
-// error). BM_ExportMusicXML writes the imported and laid-out score as
+// error). BM_ImportManyParts reads a score of thousands of one-measure
+// parts. BM_ExportMusicXML writes the imported and laid-out score as
 // MusicXML into memory.
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
@@ -166,6 +167,21 @@ std::string LongMeasure(int notes) {
     return xml + "</measure></part></score-partwise>\n";
 }
 
+// Parts parts of one measure with one note each: the part list, then the
+// parts, each found by its id.
+std::string ManyParts(int parts) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<score-partwise><part-list>\n";
+    for (int p = 1; p <= parts; ++p)
+        xml += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Part " + std::to_string(p) +
+               "</part-name></score-part>\n";
+    xml += "</part-list>\n";
+    for (int p = 1; p <= parts; ++p)
+        xml += "<part id=\"P" + std::to_string(p) +
+               "\"><measure number=\"1\"><attributes><divisions>1</divisions></attributes><note><pitch><step>C"
+               "</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note></measure></part>\n";
+    return xml + "</score-partwise>\n";
+}
+
 int CountNotes(const TQVScore& score) {
     int notes = 0;
     const TQVPiece* piece = score.GetPiece(0);
@@ -261,8 +277,7 @@ void BM_OpenMusicXMLAndLayOut(benchmark::State& state) {
     OpenInNewProcess(state, true);
 }
 
-void Import(benchmark::State& state) {
-    const std::string xml = GenerateScore();
+void Import(benchmark::State& state, const std::string& xml) {
     const std::vector<uint8_t> bytes(xml.begin(), xml.end());
     state.counters["bytes"] = static_cast<double>(bytes.size());
     for (auto _ : state) {
@@ -277,12 +292,12 @@ void Import(benchmark::State& state) {
 
 void BM_ImportMusicXML(benchmark::State& state) {
     SetLayoutDriverFactory({});
-    Import(state);
+    Import(state, GenerateScore());
 }
 
 void BM_ImportMusicXMLAndLayOut(benchmark::State& state) {
     InstallLayoutEngine();
-    Import(state);
+    Import(state, GenerateScore());
     SetLayoutDriverFactory({});
 }
 
@@ -302,6 +317,11 @@ void BM_ImportLongMeasure(benchmark::State& state) {
         }
         score.EndUpdate();
     }
+}
+
+void BM_ImportManyParts(benchmark::State& state) {
+    SetLayoutDriverFactory({});
+    Import(state, ManyParts(static_cast<int>(state.range(0))));
 }
 
 void BM_ExportMusicXML(benchmark::State& state) {
@@ -331,6 +351,7 @@ BENCHMARK(BM_OpenMusicXMLAndLayOut)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ImportMusicXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportMusicXMLAndLayOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportLongMeasure)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportManyParts)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportMusicXML)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -225,8 +225,14 @@ void TFMessageBlock::LayoutText(const std::string& text) {
     TQVCanvas canvas;
     canvas.SetFont(TextFont());
     FWrapWidth = WrapWidthFor(text);
+    // A line break in the text starts a new line (it was drawn as nothing,
+    // gluing "...sfd\":" to the reason after it); each line is wrapped.
     std::vector<std::string> wrapped;
-    WrapTextToWidth(canvas, text, FWrapWidth, wrapped);
+    for (const QString& paragraph : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+        std::vector<std::string> lines;
+        WrapTextToWidth(canvas, paragraph.toStdString(), FWrapWidth, lines);
+        wrapped.insert(wrapped.end(), lines.begin(), lines.end());
+    }
     // Never wider than the screen: a run without a break is cut where the
     // box would pass the screen's available width.
     const int limit = std::max(40, AvailableScreen(this).width() - 80 - 10);

@@ -95,7 +95,15 @@ void CopyTokens(TQVChord& chord, const TQVChordTokenList& tokens) {
 void ApplyChordLook(const TQVScore& score, const TQVPresentation& p, TQVChord& chord) {
     const auto* style = dynamic_cast<const TQVChord*>(p.StyleItem);
     TQVRecord& data = chord.Data();
-    if (p.Coordinated && style) {
+    // A style element that holds no place or no font size (the defaults of a
+    // style made afresh) leaves them to the presentation: the palette's level
+    // and the insertion font, not the top staff line at size 0.
+    const bool stylePlace = style && (style->GetOffsetX(TQVViewStyle::vsComposition) != 0 ||
+                                      style->GetOffsetY(TQVViewStyle::vsComposition) != 0 ||
+                                      style->GetOffsetX(TQVViewStyle::vsPart) != 0 ||
+                                      style->GetOffsetY(TQVViewStyle::vsPart) != 0);
+    const bool styleFont = style && style->Data().U8(ChordRec::FontSize) != 0;
+    if (p.Coordinated && stylePlace) {
         for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
             chord.SetOffsetX(vs, style->GetOffsetX(vs));
             chord.SetOffsetY(vs, style->GetOffsetY(vs));
@@ -105,7 +113,7 @@ void ApplyChordLook(const TQVScore& score, const TQVPresentation& p, TQVChord& c
         chord.SetOffsetX(TQVViewStyle::vsAll, Clamp16(static_cast<int>(Round(p.OffsetX))));
         chord.SetOffsetY(TQVViewStyle::vsAll, Clamp16(static_cast<int>(Round(p.OffsetY))));
     }
-    if (p.UseFontStyle && style) {
+    if (p.UseFontStyle && styleFont) {
         chord.FontName = style->FontName;
         const double size = style->Data().U8(ChordRec::FontSize) * score.Scale() / 100;
         data.SetU8(ChordRec::FontSize, static_cast<uint8_t>(std::clamp<double>(Round(size), 0, 255)));

@@ -753,9 +753,10 @@ TQVMark* TQVEditing::InsertColumnMark(const TQVPresentation& presentation, uint8
     mark->SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255)));
     r.SetI32(MarkRec::Color, static_cast<int32_t>(FScore.NewItemColor));
     if (FScore.FInsertSession) mark->FRunFlags |= RunFlag::Selected;
-    // A tempo mark keeps clear of the notes under it (placed at the next
-    // layout), whatever the flags ask.
-    if ((flags & AutoPlaceFlag) || type == itTempo) mark->FRunFlags |= RunFlag::AutoPlace;
+    // A tempo mark keeps clear of the notes under it, and a volta rises above
+    // what stands over the staff (placed at the next layout), whatever the
+    // flags ask.
+    if ((flags & AutoPlaceFlag) || type == itTempo || type == itVolta) mark->FRunFlags |= RunFlag::AutoPlace;
 
     frame.Touched(page);
     if (type == itSwing) {

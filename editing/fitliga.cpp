@@ -102,7 +102,14 @@ void TQVEditing::FitLiga(TQVItem* item, TQVViewStyle vs) {
             }
         int q = unit * (last->Data().U8(NoteRec::TabString) - strings);
         const int endKind = (kind >> 2) & 3;
-        if (endKind != 1 && endKind != 2) {
+        if (endKind != 1 && endKind != 2 && group && last != start) {
+            // A grace note's slur is a small curve from head to head: it
+            // ends beside its main note's head, whichever way the main
+            // note's stem points.
+            const int t = half + 16;
+            p += curveUp ? t : -t;
+            q += curveUp ? t : -t;
+        } else if (endKind != 1 && endKind != 2) {
             const int t = half + 16;
             const int side = (kind >> 5) & 3;
             int m = 8 * last->GetStemLength(vs) + FScore.Settings().I16(ScoreRec::StemLengthOffset);

@@ -343,7 +343,9 @@ struct TMarkInsertion {
         mark.SetValue(static_cast<uint8_t>(Value));
         mark.SetValueWord(static_cast<uint16_t>(Data));
         r.SetU8(MarkRec::ViewFlags, static_cast<uint8_t>(Flags & ~CycleFlag));
-        if ((Flags & CycleFlag) && Type != itBarre) mark.FRunFlags |= RunFlag::AutoPlace;
+        // A volta rises above what stands over the staff, whatever the
+        // flags ask.
+        if (((Flags & CycleFlag) && Type != itBarre) || Type == itVolta) mark.FRunFlags |= RunFlag::AutoPlace;
         const auto* style = dynamic_cast<const TQVMark*>(p.StyleItem);
         if (style && p.Coordinated) {
             mark.SetOffsetX(TQVViewStyle::vsAll, style->GetOffsetX(TQVViewStyle::vsComposition));

@@ -10,6 +10,7 @@
 #include "model/itemfields.h"
 #include "model/itemtypes.h"
 #include "model/measure.h"
+#include "model/mark.h"
 #include "model/measureitems.h"
 #include "model/movement.h"
 #include "model/part.h"
@@ -300,6 +301,65 @@ void UnlinkStaff(TQVPart& part, TQVStaff& staff) {
     }
 }
 
+// The braces and brackets of a piece's parts (accolades: a mark in the
+// measures of a group's first part whose word counts the parts below it that
+// it joins) with the parts each joins, taken before a part moves within the
+// piece, so that each joins the same parts after it.
+struct TBraceGroup {
+    TQVMark* Mark;
+    int Measure;
+    int First;
+    std::vector<TQVPart*> Parts;
+};
+
+std::vector<TBraceGroup> BraceGroups(TQVPiece& piece) {
+    std::vector<TBraceGroup> groups;
+    const int count = piece.GetPartCount();
+    for (int p = 0; p < count; ++p) {
+        TQVPart* part = piece.GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            if (!measure) continue;
+            for (TQVItem* item : measure->Items()) {
+                auto* mark = item->ItemType() == itAccolade ? dynamic_cast<TQVMark*>(item) : nullptr;
+                if (!mark) continue;
+                TBraceGroup group{mark, m, p, {}};
+                const int last = static_cast<int>(std::min<int64_t>(int64_t{p} + mark->ValueWord(), count - 1));
+                for (int i = p; i <= last; ++i) group.Parts.push_back(piece.GetPart(i));
+                groups.push_back(std::move(group));
+            }
+        }
+    }
+    return groups;
+}
+
+// After Moved went from its place to another within the piece: a group's
+// brace spans the new places of its parts and stands in the first one. The
+// moved part stays in its group when its new place lies within the group's
+// old places (a move within the group), else it has left it; a part moved
+// in between a group's parts joins it.
+void KeepBraceGroups(TQVScore& score, TQVPiece& piece, const std::vector<TBraceGroup>& groups, TQVPart* moved) {
+    for (const TBraceGroup& group : groups) {
+        const int oldLast = group.First + static_cast<int>(group.Parts.size()) - 1;
+        const int movedAt = piece.IndexOfPart(moved);
+        const bool stays = movedAt >= group.First && movedAt <= oldLast;
+        int first = -1, last = -1;
+        for (TQVPart* part : group.Parts) {
+            if (part == moved && !stays && group.Parts.size() > 1) continue;
+            const int at = piece.IndexOfPart(part);
+            if (at < 0) continue;
+            first = first < 0 ? at : std::min(first, at);
+            last = std::max(last, at);
+        }
+        if (first < 0) continue;
+        const auto span = static_cast<uint16_t>(last - first);
+        if (span != group.Mark->ValueWord()) group.Mark->SetValueWord(span);
+        TQVPart* home = piece.GetPart(first);
+        if (group.Mark->GetMeasure() && group.Mark->GetMeasure()->Part() == home) continue;
+        MoveIntoMeasure(score, group.Mark, *home->EnsureMeasure(group.Measure));
+    }
+}
+
 } // namespace
 
 // --- moves within the owner -----------------------------------------------------------
@@ -334,7 +394,9 @@ void TQVEditing::MovePart(int delta) {
     if (moved == current) return;
     frame.Save(piece);
     EndMove(frame, view, ItemMoved(score, part, nullptr));
+    const std::vector<TBraceGroup> groups = BraceGroups(*piece);
     piece->MovePartInList(current, moved);
+    KeepBraceGroups(score, *piece, groups, part);
     RefreshPieceVoiceRefs(*piece);
     view->SetCursorPart(moved);
 }

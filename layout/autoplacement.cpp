@@ -92,6 +92,7 @@ bool IsPlacedMark(uint8_t t) {
 // The marks that a placed item keeps clear of.
 bool IsObstacleMark(uint8_t t) {
     switch (t) {
+    case itTempo:
     case itSwing:
     case itMeasureNumber:
     case itRehearsal:
@@ -316,6 +317,11 @@ bool StemUpOf(const TQVCalcItem& item, TQVViewStyle vs) {
 } // namespace
 
 TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item) {
+    // A volta is its line and the number under it: two line distances
+    // down from its top, whatever its right hook reaches.
+    if (item.Item && item.Item->ItemType() == itVolta && item.Row)
+        return {item.Rect.Left, item.Rect.Top, item.Rect.Right,
+                ClampI32(int64_t{item.Rect.Top} + 2 * int64_t{item.Row->LineDistance})};
     const auto* text =
         item.Item && item.Item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item.Item) : nullptr;
     if (!text || !ctx.Score || text->Lines.size() != 1 || text->Text != ctx.Score->MusicFontName()) return item.Rect;
@@ -364,10 +370,13 @@ void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcIte
     if (ViewFlagsOf(*candidate.Item, ctx.EffectiveViewStyle) & HiddenBit) return;
     const TQVCalcRect r = AnchoredRect(candidate, CollisionRect(ctx, candidate), AnchorPageOf(ctx));
     const TQVCalcRect& box = search.Box;
-    const bool across = search.Horizontal ? int64_t{r.Top} <= int64_t{box.Bottom} - CrossOverlap &&
-                                                int64_t{r.Bottom} >= int64_t{box.Top} + CrossOverlap
-                                          : int64_t{r.Left} <= int64_t{box.Right} - CrossOverlap &&
-                                                int64_t{r.Right} >= int64_t{box.Left} + CrossOverlap;
+    // A stem is thinner than the overlap asked of the others: it stands in
+    // the way wherever it reaches into the box.
+    const bool across =
+        stem ? (search.Horizontal ? r.Top < box.Bottom && r.Bottom > box.Top : r.Left < box.Right && r.Right > box.Left)
+        : search.Horizontal
+            ? int64_t{r.Top} <= int64_t{box.Bottom} - CrossOverlap && int64_t{r.Bottom} >= int64_t{box.Top} + CrossOverlap
+            : int64_t{r.Left} <= int64_t{box.Right} - CrossOverlap && int64_t{r.Right} >= int64_t{box.Left} + CrossOverlap;
     if (across) ctx.Obstacles.push_back(&candidate);
 }
 
@@ -417,7 +426,8 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
     for (size_t pass = 0; pass < passes; ++pass) {
         search.Done = true;
         search.Upward =
-            liga ? liga->IsCurveUp(ctx.EffectiveViewStyle)
+            type == itVolta ? true
+            : liga          ? liga->IsCurveUp(ctx.EffectiveViewStyle)
                  : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
         for (TQVCalcItem* obstacle : ctx.Obstacles) {
             if (obstacle->Item->ItemType() == itLiga) {
@@ -642,6 +652,17 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
     if (!ctx.Score) return;
     const TQVViewStyle vs = ctx.EffectiveViewStyle;
+    bool moved = false;
+    // The syllables placed in this pass, with how far each moved.
+    struct TPlacedSyllable {
+        TQVCalcItem* Item;
+        TQVLyric* Lyric;
+        int Row;
+        int Verse;
+        int64_t Moved;
+    };
+    thread_local std::vector<TPlacedSyllable> syllables;
+    syllables.clear();
     const size_t columns = std::min<size_t>(system.ColumnCount, system.Columns.size());
     for (size_t c = 0; c < columns; ++c) {
         TQVColumnLayout* column = system.Columns[c];
@@ -657,6 +678,16 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                 if (mark && IsPlacedMark(type)) {
                     const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                     if (d != 0) mark->SetOffsetY(vs, ClampI16(int64_t{mark->GetOffsetY(vs)} + d));
+                    moved = moved || d != 0;
+                } else if (mark && type == itVolta) {
+                    // A volta rises above what stands over the staff; its
+                    // right hook still reaches down to the staff.
+                    const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
+                    if (d != 0) {
+                        mark->SetOffsetY(vs, ClampI16(int64_t{mark->GetOffsetY(vs)} + d));
+                        item->Rect.Bottom = std::max<int32_t>(item->Rect.Top, 0);
+                    }
+                    moved = moved || d != 0;
                 } else if (mark && type == itTuplet && !dynamic_cast<TQVMark*>(mark->Owner())) {
                     SlopeTupletBracket(ctx, system, *item);
                 }
@@ -667,6 +698,7 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                     const int32_t startY = item->Rect2.Top;
                     const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, false);
                     if (d1 != 0) liga->SetStartY(vs, ClampI16(int64_t{liga->GetStartY(vs)} + d1));
+                    moved = moved || d1 != 0;
                     if (flags & 0x10) {
                         // Level ends: the end follows the start.
                         if (d1 != 0) liga->SetEndY(vs, ClampI16(int64_t{liga->GetEndY(vs)} + d1));
@@ -674,26 +706,66 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                     } else {
                         const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, false);
                         if (d2 != 0) liga->SetEndY(vs, ClampI16(int64_t{liga->GetEndY(vs)} + d2));
+                        moved = moved || d2 != 0;
                     }
                 } else {
                     const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, true);
                     if (d1 != 0) liga->SetStartX(vs, ClampI16(int64_t{liga->GetStartX(vs)} + d1));
                     const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, true);
                     if (d2 != 0) liga->SetEndX(vs, ClampI16(int64_t{liga->GetEndX(vs)} + d2));
+                    moved = moved || d1 != 0 || d2 != 0;
                 }
             } else if (auto* chord = As<TQVChord, TItemClass::Chord>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) chord->SetOffsetY(vs, ClampI16(int64_t{chord->GetOffsetY(vs)} + d));
+                moved = moved || d != 0;
             } else if (auto* lyric = As<TQVLyric, TItemClass::Lyric>(element)) {
+                const bool syllable = type == itLyric && (element->FRunFlags & RunFlag::AutoPlace);
+                const int32_t top = item->Rect.Top;
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) lyric->SetOffsetY(vs, ClampI16(int64_t{lyric->GetOffsetY(vs)} + d));
+                moved = moved || d != 0;
+                if (syllable)
+                    syllables.push_back({item, lyric, item->StaffRow, lyric->Data().U8(LyricRec::Verse),
+                                         int64_t{item->Rect.Top} - top});
             } else if (auto* frame = As<TQVFrame, TItemClass::Frame>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) frame->SetOffsetY(vs, ClampI16(int64_t{frame->GetOffsetY(vs)} + d));
+                moved = moved || d != 0;
             }
             element->FRunFlags = 0;
         }
     }
+    // A verse stands on one line: when one of its syllables had to move,
+    // every syllable placed here on that staff goes as far. Only where the
+    // staff has one verse here: the verses of a staff move each other, so
+    // their places are left as found (as are syllables moved both up and
+    // down).
+    std::sort(syllables.begin(), syllables.end(),
+              [](const TPlacedSyllable& a, const TPlacedSyllable& b) { return a.Row < b.Row; });
+    for (size_t a = 0; a < syllables.size();) {
+        size_t b = a;
+        int64_t down = 0, up = 0;
+        bool oneVerse = true;
+        for (; b < syllables.size() && syllables[b].Row == syllables[a].Row; ++b) {
+            down = std::max(down, syllables[b].Moved);
+            up = std::min(up, syllables[b].Moved);
+            oneVerse = oneVerse && syllables[b].Verse == syllables[a].Verse;
+        }
+        const int64_t furthest = !oneVerse ? 0 : up == 0 ? down : down == 0 ? up : 0;
+        for (; a < b; ++a) {
+            const TPlacedSyllable& s = syllables[a];
+            const int64_t extra = furthest == 0 ? 0 : furthest - s.Moved;
+            if (extra == 0) continue;
+            MoveBox(s.Item->Rect, false, extra);
+            MoveBox(s.Item->Rect2, false, extra);
+            s.Lyric->SetOffsetY(vs, ClampI16(int64_t{s.Lyric->GetOffsetY(vs)} +
+                                             RoundI32(static_cast<double>(extra) * 100.0 / SystemScaleOf(system))));
+            moved = true;
+        }
+    }
+    if (moved && ctx.Page && (ctx.AutoPlacedPage < 0 || ctx.Page->PageIndex < ctx.AutoPlacedPage))
+        ctx.AutoPlacedPage = ctx.Page->PageIndex;
 }
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
+#include "model/musichelpers.h"
 #include "model/note.h"
 #include "model/part.h"
 #include "model/rest.h"
@@ -17,6 +18,7 @@
 #include "platform/base/units.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -197,31 +199,65 @@ TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int 
         target = earlier;
         tick += target->Length;
     }
-    auto& list = target->Positions;
-    size_t at = 0;
-    for (size_t i = list.size(); i-- > 0;) {
-        if (list[i]->Tick < tick) {
-            at = i + 1;
-            break;
-        }
-        if (list[i]->Tick == tick) {
-            at = static_cast<size_t>(
-                std::clamp<int64_t>(static_cast<int64_t>(i) + order, 0, static_cast<int64_t>(list.size())));
-            break;
-        }
-    }
+    // Entries kept apart go on only with later ones of their column.
+    if (ctx.PendingColumn &&
+        (ctx.PendingColumn != target || order != 1 || tick < ctx.PendingTicks.back()))
+        FlushPositionEntries(ctx);
     auto entry = target->TakePositionEntry();
     entry->Item = item;
     entry->ColumnIndex = target->Index;
     entry->Tick = static_cast<uint16_t>(std::clamp(tick, 0, 0xFFFF));
     TQVPositionEntry* result = entry.get();
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     if (item) item->PositionEntry = result;
+    if (ctx.PendingColumn) {
+        ctx.PendingPositions.push_back(std::move(entry));
+        ctx.PendingTicks.push_back(tick);
+        return result;
+    }
+    // The list is in the order of time: the place after the last entry at
+    // or before the tick, or (Order 0) before the last one at the tick.
+    auto& list = target->Positions;
+    const auto after = std::upper_bound(list.begin(), list.end(), tick,
+                                        [](int t, const std::unique_ptr<TQVPositionEntry>& e) { return t < e->Tick; });
+    size_t at = static_cast<size_t>(after - list.begin());
+    if (at > 0 && list[at - 1]->Tick == tick)
+        at = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(at) - 1 + order, 0,
+                                                     static_cast<int64_t>(list.size())));
+    // One that belongs well before the end starts a run kept apart.
+    constexpr size_t NearEnd = 32;
+    if (order == 1 && list.size() - at > NearEnd) {
+        ctx.PendingColumn = target;
+        ctx.PendingPositions.push_back(std::move(entry));
+        ctx.PendingTicks.push_back(tick);
+        return result;
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     return result;
+}
+
+// Each kept entry goes after the list's entries at or before its tick, as
+// its own insertion would have put it (the kept ones are in the order of
+// time already): merged from the end, in the list's own storage.
+void FlushPositionEntries(ColumnLayoutContext& ctx) {
+    if (!ctx.PendingColumn) return;
+    auto& list = ctx.PendingColumn->Positions;
+    auto& kept = ctx.PendingPositions;
+    size_t i = list.size(), j = kept.size();
+    list.resize(i + j);
+    for (size_t k = list.size(); j > 0;) {
+        if (i > 0 && list[i - 1]->Tick > ctx.PendingTicks[j - 1])
+            list[--k] = std::move(list[--i]);
+        else
+            list[--k] = std::move(kept[--j]);
+    }
+    ctx.PendingColumn = nullptr;
+    kept.clear();
+    ctx.PendingTicks.clear();
 }
 
 void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record, int count,
                          uint8_t voiceCode, int shift, int endTick, int startTick) {
+    FlushPositionEntries(ctx);
     auto& repeats = ctx.RepeatedPositions;
     repeats.clear();
     const int n = std::min<int>(count, static_cast<int>(record.Positions.size()));
@@ -242,6 +278,7 @@ void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record
 }
 
 void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partIndex, uint8_t voiceCode) {
+    FlushPositionEntries(ctx);
     if (!ctx.Piece || columnIndex < 0 || columnIndex >= ctx.Piece->PlacedColumns()) return;
     const TQVColumnLayout* source = RecordAt(ctx, columnIndex);
     if (!source) return;
@@ -364,18 +401,22 @@ uint8_t CustomAccidentalGlyph(int kind) {
 
 } // namespace
 
+TQVKeyEntries KeyEntriesOf(std::span<const uint16_t> custom) {
+    TQVKeyEntries entries{};
+    for (size_t i = 0; i < entries.size() && i < custom.size(); ++i)
+        entries[i] = custom[i];
+    return entries;
+}
+
 int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::span<const uint16_t> custom,
-                      bool cancel) {
+                      bool cancel, int nextKey, std::span<const uint16_t> nextCustom) {
     if (!ctx.Canvas) return 0;
     const size_t steps = std::min<size_t>(custom.size(), 7);
-    if (cancel && key == 20) {
-        int width = 0;
-        for (size_t i = 0; i < steps; ++i)
-            if ((custom[i] & 0xFF) != 0) width += 48;
-        return width;
+    if (cancel && (key == 20 || (key >= 1 && key <= 7) || (key >= 11 && key <= 17))) {
+        const int naturals =
+            std::popcount(CancelledKeySigns(key, KeyEntriesOf(custom), nextKey, KeyEntriesOf(nextCustom)));
+        return naturals * (key == 20 ? 48 : KeyGlyphWidth(ctx, fontIndex, 'D') + 8);
     }
-    if (cancel && key >= 11 && key <= 17) return (key - 10) * (KeyGlyphWidth(ctx, fontIndex, 'D') + 8);
-    if (cancel && key >= 1 && key <= 7) return key * (KeyGlyphWidth(ctx, fontIndex, 'D') + 8);
     if (key == 20) {
         int width = 0;
         for (size_t i = 0; i < steps; ++i) {

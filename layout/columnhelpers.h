@@ -7,6 +7,7 @@
 #pragma once
 
 #include "layout/columnlayoutcontext.h"
+#include "model/musichelpers.h"
 
 #include <cstdint>
 #include <span>
@@ -59,6 +60,10 @@ void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uin
 // goes at the last such entry's index + order (1: after it, 0: before it).
 // Item's PositionEntry becomes the entry.
 TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int tick, int order);
+// Merges the entries AddPositionEntry kept apart into their column's list;
+// anything that reads a column's Positions while columns are laid out calls
+// it first (the column layout does at its end).
+void FlushPositionEntries(ColumnLayoutContext& ctx);
 // A staff's size percent as the layout uses it; a damaged value counts as 100.
 double StaffPercent(const TQVStaff* staff);
 // A tempo change of the column at a tick: the time up to it at the old
@@ -86,10 +91,14 @@ void RepeatSpanningMeasures(ColumnLayoutContext& ctx);
 void SelectMusicFont(ColumnLayoutContext& ctx, int fontIndex);
 
 // The width of a key signature (key value 0, 1-7 sharps, 11-17 flats, 20 the
-// custom accidentals) or of the naturals that cancel it, in the canvas's
-// current size.
+// custom accidentals) or, with cancel, of the naturals by which the key that
+// follows it (nextKey, nextCustom; C by default) cancels it: one for each sign
+// whose step the next key leaves natural. In the canvas's current size.
 int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::span<const uint16_t> custom,
-                      bool cancel);
+                      bool cancel, int nextKey = 0, std::span<const uint16_t> nextCustom = {});
+
+// The seven entries of a free key from a mark's extra block (empty past its end).
+TQVKeyEntries KeyEntriesOf(std::span<const uint16_t> custom);
 
 // The width of a time signature value (beats << 8 | beat note) in a display
 // style, with the mark's font, flags and composite parts.

@@ -253,9 +253,11 @@ void TColumnItems::KeySignature(TQVMark& mark) {
 
     const int font = mark.Data().U8(MarkRec::SymbolSet);
     const int key = mark.Value();
+    // With cancel, the naturals by which this mark cancels the key given.
     auto measure = [&](int keyValue, const std::vector<uint16_t>& custom, bool cancel) {
         FCtx.Canvas->SetFontSize(144);
-        return static_cast<int>(Round(KeySignatureWidth(FCtx, font, keyValue, custom, cancel) * g / 100));
+        return static_cast<int>(
+            Round(KeySignatureWidth(FCtx, font, keyValue, custom, cancel, key, mark.ExtraBlock()) * g / 100));
     };
     int width = measure(key, mark.ExtraBlock(), false);
     FRecord.HasKeySignature = 1;
@@ -270,7 +272,9 @@ void TColumnItems::KeySignature(TQVMark& mark) {
         if (FCtx.ColumnIndex > 0) {
             // A key change at the column's start cancels the previous key at
             // the previous column's end, unless that column ends with a
-            // repeat (then here) or with the piece's end (then nowhere).
+            // repeat (then here) or with the piece's end (then nowhere). A
+            // change to C is drawn as naturals by the key's own items (their
+            // mark's PreviousKey), which take the room of those naturals.
             TQVColumnLayout* record = &FRecord;
             if (mark.Position() == 0) {
                 auto& records = FCtx.Piece->ColumnLayouts();
@@ -278,7 +282,7 @@ void TColumnItems::KeySignature(TQVMark& mark) {
                 if (prev < records.size() && records[prev]) record = records[prev].get();
             }
             bool showHere = mark.Position() != 0;
-            bool naturals = true;
+            bool naturals = key != 0;
             if (mark.Data().U8(MarkRec::ViewFlags) & 0x20) {
                 showHere = true;
             } else {
@@ -292,7 +296,7 @@ void TColumnItems::KeySignature(TQVMark& mark) {
                 }
             }
             if (naturals) {
-                const int cancelWidth = measure(previousKey, previous->ExtraBlock(), key != 0);
+                const int cancelWidth = measure(previousKey, previous->ExtraBlock(), true);
                 if (cancelWidth >= 1) {
                     if (showHere) {
                         MakeNaturals(mark, previousItem, cancelWidth, false, &FRecord);
@@ -302,7 +306,8 @@ void TColumnItems::KeySignature(TQVMark& mark) {
                     }
                 }
             }
-            width = measure(key, mark.ExtraBlock(), false);
+            width = key == 0 ? measure(previousKey, previous->ExtraBlock(), true)
+                             : measure(key, mark.ExtraBlock(), false);
         }
     }
 
@@ -381,7 +386,7 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
             const int dy = Scaled(mark.GetOffsetY(FView));
             r.Top += dy;
             r.Bottom += dy;
-            r.Left = Scaled(mark.GetOffsetX(FView)) - (atEnd ? record->EndBarWidth : 0);
+            r.Left = Scaled(mark.GetOffsetX(FView));
             r.Right = r.Left + width;
             c->Rect = r;
             c->Members.assign(1, previousKey);

@@ -6,8 +6,10 @@
 #include "model/columnlayout.h"
 #include "model/types.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,56 @@ struct TQVGraceGroupState {
 };
 
 // The working state of the layout of one part's measure in the column.
+// Ties by a key of where they end, in the order they were added: an open
+// table that keeps its storage from one part measure to the next.
+class TQVTieEnds {
+public:
+    void Clear() {
+        for (const uint32_t slot : FUsed) FSlots[slot] = Empty;
+        FUsed.clear();
+        FTies.clear();
+    }
+    void Add(uint64_t key, TQVCalcItem* tie) {
+        if ((FTies.size() + 1) * 2 > FSlots.size()) Grow();
+        FTies.push_back({key, tie});
+        Insert(static_cast<uint32_t>(FTies.size() - 1));
+    }
+    // The first tie added under the key that Accept takes; nil when none.
+    template <class F> TQVCalcItem* First(uint64_t key, F&& accept) const {
+        if (FSlots.empty()) return nullptr;
+        const size_t mask = FSlots.size() - 1;
+        uint32_t best = Empty;
+        for (size_t slot = Hash(key) & mask; FSlots[slot] != Empty; slot = (slot + 1) & mask) {
+            const uint32_t i = FSlots[slot];
+            if (i < best && FTies[i].Key == key && accept(FTies[i].Tie)) best = i;
+        }
+        return best == Empty ? nullptr : FTies[best].Tie;
+    }
+
+private:
+    static constexpr uint32_t Empty = 0xFFFFFFFFu;
+    struct TEntry {
+        uint64_t Key;
+        TQVCalcItem* Tie;
+    };
+    static size_t Hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
+    void Insert(uint32_t i) {
+        const size_t mask = FSlots.size() - 1;
+        size_t slot = Hash(FTies[i].Key) & mask;
+        while (FSlots[slot] != Empty) slot = (slot + 1) & mask;
+        FSlots[slot] = i;
+        FUsed.push_back(static_cast<uint32_t>(slot));
+    }
+    void Grow() {
+        FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), Empty);
+        FUsed.clear();
+        for (uint32_t i = 0; i < FTies.size(); ++i) Insert(i);
+    }
+    std::vector<TEntry> FTies;
+    std::vector<uint32_t> FSlots;
+    std::vector<uint32_t> FUsed;
+};
+
 struct TQVPartMeasureState {
     TQVMeasure* Measure = nullptr;          // the measure being laid out
     int StaffIndex = 0;                     // the staff being laid out, in its part
@@ -139,6 +191,14 @@ struct TQVPartMeasureState {
     int WrittenAlteration = 0;              // for its written pitch
     int HarmonicKey = -1;                   // the key a harmonic symbol sounds; -1 none
     TQVCalcItem* PendingTie = nullptr;      // the note's tie that waits for its end note
+    // The part measure's ties that wait for their end notes, by where they
+    // end (TieEndKey: end tick, voice code, natural key of the start note);
+    // each note looks up its own place only.
+    TQVTieEnds TieEnds;
+    static uint64_t TieEndKey(int endTick, uint8_t voiceCode, int naturalKey) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(endTick)) << 24 | static_cast<uint64_t>(voiceCode) << 16 |
+               static_cast<uint16_t>(naturalKey);
+    }
 };
 
 // The state of one column's layout. The per-column routine owns it and every
@@ -172,6 +232,13 @@ struct ColumnLayoutContext {
     // The entries a repeat sign plays again, gathered before they are added
     // (its storage is kept from one layout to the next).
     std::vector<TQVPositionEntry> RepeatedPositions;
+    // Position entries that belong before the end of their column's list,
+    // in the order of time (a lower staff's notes after an upper staff's):
+    // kept apart with the ticks they were given and merged in at once
+    // (FlushPositionEntries) instead of one insertion each.
+    TQVColumnLayout* PendingColumn = nullptr;
+    std::vector<std::unique_ptr<TQVPositionEntry>> PendingPositions;
+    std::vector<int> PendingTicks;
     TQVPartMeasureState PartMeasure;
 };
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace qv {
 
@@ -318,7 +319,16 @@ int DrawnBand(const TQVCalcItem& c) {
 // per band, staff and tick, in tick order (in a list kept from one column to
 // the next: a relayout allocates nothing).
 const std::vector<TDrawnExtent>& DrawnExtents(const TQVColumnLayout& column) {
+    // The symbols' reaches, then each band, staff and tick once (its widest
+    // reaches), in the order they first came; sorted, not searched, however
+    // many symbols the column holds.
+    struct TReach {
+        TDrawnExtent Extent;
+        size_t Order;
+    };
+    thread_local std::vector<TReach> reaches;
     thread_local std::vector<TDrawnExtent> out;
+    reaches.clear();
     out.clear();
     const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
     for (size_t i = 0; i < count; ++i) {
@@ -329,16 +339,25 @@ const std::vector<TDrawnExtent>& DrawnExtents(const TQVColumnLayout& column) {
         if (band < 0 || c.Rect.Right <= c.Rect.Left) continue;
         const int32_t left = std::max(-c.Rect.Left, 0);
         const int32_t right = std::max(c.Rect.Right, 0);
-        auto same = std::find_if(out.begin(), out.end(), [&](const TDrawnExtent& e) {
-            return e.Band == band && e.Staff == c.StaffObject && e.Tick == c.Tick;
-        });
-        if (same != out.end()) {
-            same->Left = std::max(same->Left, left);
-            same->Right = std::max(same->Right, right);
+        reaches.push_back({{band, c.StaffObject, c.Tick, left, right}, reaches.size()});
+    }
+    auto place = [](const TReach& r) { return std::make_tuple(r.Extent.Band, r.Extent.Staff, r.Extent.Tick); };
+    std::sort(reaches.begin(), reaches.end(), [&](const TReach& a, const TReach& b) {
+        return std::make_pair(place(a), a.Order) < std::make_pair(place(b), b.Order);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < reaches.size(); ++i) {
+        if (kept > 0 && place(reaches[kept - 1]) == place(reaches[i])) {
+            TDrawnExtent& same = reaches[kept - 1].Extent;
+            same.Left = std::max(same.Left, reaches[i].Extent.Left);
+            same.Right = std::max(same.Right, reaches[i].Extent.Right);
         } else {
-            out.push_back({band, c.StaffObject, c.Tick, left, right});
+            reaches[kept++] = reaches[i];
         }
     }
+    reaches.resize(kept);
+    std::sort(reaches.begin(), reaches.end(), [](const TReach& a, const TReach& b) { return a.Order < b.Order; });
+    for (const TReach& r : reaches) out.push_back(r.Extent);
     std::sort(out.begin(), out.end(),
                      [](const TDrawnExtent& a, const TDrawnExtent& b) { return a.Tick < b.Tick; });
     return out;
@@ -365,6 +384,9 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
         if (list.size() == list.capacity()) list.reserve(list.capacity() + 64);
         list.push_back({to, from, width});
     };
+    // The room the voices' weights ask for, as tight as the system is packed.
+    const double tightness = ctx.Tightness > 0 && ctx.Tightness < 1 ? ctx.Tightness : 1;
+    auto packed = [&](int32_t width) { return tightness < 1 ? RoundI32(width * tightness) : width; };
     add(0, 0, before);
     TQVSpacingConstraint end{n, 0, after};
     if (style.Interpolated)
@@ -388,9 +410,9 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
             const int32_t width =
                 t > 0 ? (RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) + LeftOf(pair)) * 8
                       : LeftOf(pair) * 8;
-            add(t, voice.LastTick, width);
+            add(t, voice.LastTick, packed(width));
             voice.LastTick = t;
-            end = {n, t, RightOf(pair) * 8};
+            end = {n, t, packed(RightOf(pair) * 8)};
         }
         // The symbols drawn at the tick clear those drawn before them.
         for (; next < drawn.size() && drawn[next].Tick == t; ++next) {
@@ -449,8 +471,8 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
         for (const TQVVoiceSpacing& voice : ctx.Voices) {
             if (!voice.Voice || voice.Voice->SecondStaff()) continue;
             if (static_cast<size_t>(voice.LastTick) < voice.Pairs.size())
-                endWidth = std::max<int32_t>(endWidth,
-                                             RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) * 8);
+                endWidth = std::max<int32_t>(
+                    endWidth, packed(RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) * 8));
         }
     }
     return std::max(r, 0) + endWidth;

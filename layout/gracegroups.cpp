@@ -317,9 +317,15 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
             t->EndColumn = ctx.Column;
             t->EndTick = t->Span = ClampU16(groupTick + length);
             const uint8_t kind = liga->Data().U8(LigaRec::Flags);
+            // The end offset holds the height of the note the curve ends on
+            // (on its own staff): it counts from the clef line there.
             int endLine = note->FLine;
-            if (groupTick + length >= ctx.Column->Length) ctx.Column->SpanningItems.push_back(t);
-            else if (!tablature) endLine = ClefLineAt(ctx, t->EndTick) - 7 * (pitch >> 4) - (pitch & 15) + 45;
+            if (groupTick + length >= ctx.Column->Length) {
+                ctx.Column->SpanningItems.push_back(t);
+            } else if (!tablature) {
+                endLine = CurveEndLine(ctx, staffVoice, liga->Data().U8(LigaRec::EndVoice), t->EndTick);
+                if (state.TransposedDisplay) endLine -= TranspositionSteps(state.Transposition);
+            }
             // At the head by the curve's bend, or at the stem's end where the
             // curve's stem-side bits (5-6) ask for it.
             int startY;

@@ -78,10 +78,13 @@ bool TPartSign::Hidden(int staffIndex, const TQVStaff* staff) const {
 }
 
 // A signature's width at the key scale: the largest staff size of the part
-// replaces the column's scale, the mark's own size multiplies it.
+// replaces the column's scale, the mark's own size multiplies it. With cancel,
+// the width of the naturals by which the mark cancels the key given.
 int TPartSign::KeyWidth(const TQVMark& mark, int key, std::span<const uint16_t> custom, bool cancel) {
     FCtx.Canvas->SetFontSize(144);
-    const int width = KeySignatureWidth(FCtx, mark.Data().U8(MarkRec::SymbolSet), key, custom, cancel);
+    // The naturals of a previous key: those of the signs this mark's key drops.
+    const int width = KeySignatureWidth(FCtx, mark.Data().U8(MarkRec::SymbolSet), key, custom, cancel,
+                                        mark.Value(), mark.ExtraBlock());
     return RoundToI32(width * FKeyScale / 100);
 }
 
@@ -250,7 +253,7 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         const int dy = ScaledOffset(FCtx, mark.GetOffsetY(FView));
         r.Top += dy;
         r.Bottom += dy;
-        r.Left = left - standIn->EndBarWidth;
+        r.Left = left;
         r.Right = r.Left + width;
         c->Rect = r;
         c->Width = ClampU16(width);
@@ -262,14 +265,25 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     return 0;
 }
 
-// The column's own key signature gives way to the part's on its staves.
+// The column's own key signature gives way to the part's on its staves, and
+// so do the naturals it put at the previous column's end: the part's key
+// cancels the key before it by itself.
 void TPartSign::HideColumnKey(const TQVStaff* staff) {
     if (!FColumn.HasKeySignature || !FColumn.KeyItem || !FColumn.KeyItem->Item) return;
     const TQVItem* columnKey = FColumn.KeyItem->Item;
-    const size_t count = std::min<size_t>(FColumn.ItemCount, FColumn.Items.size());
-    for (size_t i = 0; i < count; ++i) {
-        TQVCalcItem* c = FColumn.Items[i].get();
-        if (c->Item == columnKey && c->StaffObject == staff) c->Flags = CalcFlag::Hidden;
+    auto hide = [&](TQVColumnLayout& column, bool naturalsOnly) {
+        const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
+        for (size_t i = 0; i < count; ++i) {
+            TQVCalcItem* c = column.Items[i].get();
+            if (c->Item == columnKey && c->StaffObject == staff && (!naturalsOnly || (c->DrawFlags & 0x20)))
+                c->Flags = CalcFlag::Hidden;
+        }
+    };
+    hide(FColumn, false);
+    if (FCtx.ColumnIndex >= 1 && FCtx.Piece) {
+        auto& records = FCtx.Piece->ColumnLayouts();
+        const size_t index = static_cast<size_t>(FCtx.ColumnIndex - 1);
+        if (index < records.size() && records[index]) hide(*records[index], true);
     }
 }
 
@@ -294,7 +308,8 @@ void TPartSign::EdgeKey(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark*
             if (previous->Value() != key) shift = Naturals(mark, previousItem, *previous);
             width = KeyWidth(mark, key, mark.ExtraBlock(), false);
         } else {
-            width = KeyWidth(mark, previous->Value(), previous->ExtraBlock(), false);
+            // A change to C is drawn as the naturals of the previous key.
+            width = KeyWidth(mark, previous->Value(), previous->ExtraBlock(), key == 0);
         }
     } else {
         width = KeyWidth(mark, key, mark.ExtraBlock(), false);

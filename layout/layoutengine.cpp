@@ -111,25 +111,37 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
             if (TQVScoreView* each = FScore.GetWindow(i)) each->LayoutItemsReleased();
         bool laidOut = true;
         try {
-            try {
-                laidOut = LayoutColumns(firstPage);
-            } catch (const std::exception&) {
-                // The program's errors (bad data met on the way, no memory) are
-                // discarded: a failed column layout still leads to pagination
-                // and the play order, which draw what was laid out.
-            }
-            if (!laidOut) {
-                // A part view without an active piece: nothing more, and
-                // playback stays stopped.
-                if (view) view->FUpdateLocked = false;
-                return;
-            }
-            try {
-                Paginate(firstPage, firstColumn, lastColumn);
-            } catch (const std::exception&) {
-                // Discarded as well: pagination closes its own steps (views
-                // updated, the pages marked laid out), and the play order and
-                // the event follow whatever pages it made.
+            // Items placed automatically move once, as their page is placed,
+            // after its rows were measured: from the first page where one
+            // moved, the score is laid out once more, so that the rows and
+            // the pages take the room of the items where they now stand (as
+            // the next layout, or the file saved and opened again, would).
+            for (int pass = 0; pass < 2; ++pass) {
+                try {
+                    laidOut = LayoutColumns(firstPage);
+                } catch (const std::exception&) {
+                    // The program's errors (bad data met on the way, no memory) are
+                    // discarded: a failed column layout still leads to pagination
+                    // and the play order, which draw what was laid out.
+                }
+                if (!laidOut) {
+                    // A part view without an active piece: nothing more, and
+                    // playback stays stopped.
+                    if (view) view->FUpdateLocked = false;
+                    return;
+                }
+                FPagination.AutoPlacedPage = -1;
+                try {
+                    Paginate(firstPage, firstColumn, lastColumn);
+                } catch (const std::exception&) {
+                    // Discarded as well: pagination closes its own steps (views
+                    // updated, the pages marked laid out), and the play order and
+                    // the event follow whatever pages it made.
+                }
+                if (FPagination.AutoPlacedPage < 0) break;
+                firstPage = FPagination.AutoPlacedPage;
+                for (int i = 0; i < FScore.GetWindowCount(); ++i)
+                    if (TQVScoreView* each = FScore.GetWindow(i)) each->LayoutItemsReleased();
             }
         } catch (...) {
             // Anything else is not ours to discard: the view is unlocked again
@@ -238,6 +250,12 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex, bool pastPie
 
     CollectColumnStaves(ctx);
     if (ctx.Staves.empty()) return false;
+    // The position entries kept apart are in their lists when the column is
+    // done, however it ends.
+    struct TFlushPositions {
+        ColumnLayoutContext& Ctx;
+        ~TFlushPositions() { FlushPositionEntries(Ctx); }
+    } flushPositions{ctx};
 
     PrepareColumnLayout(ctx);
     RepeatSpanningMeasures(ctx);
@@ -254,6 +272,7 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex, bool pastPie
         LayoutPartMeasure(ctx);
     }
 
+    FlushPositionEntries(ctx);
     OrderLyricItems(ctx);
     LayoutBarlines(ctx);
 

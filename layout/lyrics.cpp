@@ -20,6 +20,7 @@
 #include "model/voice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -254,9 +255,10 @@ void LowerLyricLines(PaginationContext& ctx) {
         std::min<int>({ctx.SystemEndColumn, ctx.Piece->FCalcColumnCount, static_cast<int>(records.size())});
     const int first = std::max(ctx.ColumnIndex, 0);
     if (first >= end) return;
-    // One staff height serves to tell what stands below a staff: the
-    // distances compared are those of items of one row.
-    const int32_t h = ctx.LineDistance * 4;
+    // The height of a row's staff tells what stands below it; a staff drawn
+    // smaller than the piece's is lower (set for each row below).
+    const int32_t fullHeight = ctx.LineDistance * 4;
+    int32_t h = fullHeight;
     const int32_t gap = std::max<int32_t>(ctx.Score ? ctx.Score->FPlacementGap : 8, 8);
     constexpr int64_t MaxShift = 1 << 20;
 
@@ -315,6 +317,16 @@ void LowerLyricLines(PaginationContext& ctx) {
     // Kept from one system to the next: a relayout allocates nothing.
     thread_local std::vector<TRowBox> syllables, others;
     for (const int32_t row : rows) {
+        h = fullHeight;
+        for (int i = first; i < end && h == fullHeight; ++i)
+            if (const TQVColumnLayout* column = records[static_cast<size_t>(i)].get())
+                for (const TQVCalcItem* syllable : column->LyricItems)
+                    if (syllable && syllable->StaffRow == row && syllable->StaffObject) {
+                        const double scale = syllable->StaffObject->Scale();
+                        if (std::isfinite(scale) && scale > 0)
+                            h = static_cast<int32_t>(std::lround(fullHeight * scale / 100));
+                        break;
+                    }
         // The boxes of the row's syllables and of what else stands under
         // its staff, in the order of the columns and their items: nothing
         // moves them while the shift is sought.

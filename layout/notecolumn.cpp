@@ -87,6 +87,7 @@ private:
     TQVNoteColumn& FColumn;
 
     void OrderAccidentals();
+    TQVCalcItem* SharedAccidental(int index) const;
     void PlaceAccidental(TQVCalcItem* c, TQVMark& sign, TQVNote& note);
     void PlaceClef(TQVCalcItem* c, int room, int& placed);
     void PlaceKeyChange(TQVCalcItem* c, int room, int& placed, bool& keyBefore);
@@ -107,6 +108,28 @@ void TNoteColumn::OrderAccidentals() {
             if (ni->VoiceCode() == nj->VoiceCode() && nj->PlayKey > ni->PlayKey) std::swap(items[i], items[j]);
         }
     }
+}
+
+// The accidental of another voice, earlier in the column, that this one
+// repeats: the same sign at the same place on the staff (two voices playing
+// one note). The head they share carries that one sign.
+TQVCalcItem* TNoteColumn::SharedAccidental(int index) const {
+    TQVMark* sign;
+    TQVNote* note;
+    if (!AccidentalOf(FColumn.Items[index], sign, note)) return nullptr;
+    const TQVViewStyle view = FCtx.EffectiveViewStyle;
+    if (sign->GetViewFlags(view) & 0x80) return nullptr;
+    for (int i = 0; i < index; ++i) {
+        TQVMark* other;
+        TQVNote* otherNote;
+        if (!AccidentalOf(FColumn.Items[i], other, otherNote) || (FColumn.Items[i]->Flags & CalcFlag::Hidden))
+            continue;
+        if (otherNote->VoiceCode() == note->VoiceCode() || other->Value() != sign->Value() ||
+            (other->GetViewFlags(view) & 0x80) || PositionOf(FCtx, *otherNote) != PositionOf(FCtx, *note))
+            continue;
+        return FColumn.Items[i];
+    }
+    return nullptr;
 }
 
 void TNoteColumn::PlaceAccidental(TQVCalcItem* c, TQVMark& sign, TQVNote& note) {
@@ -279,7 +302,15 @@ void TNoteColumn::Run() {
         TQVMark* sign;
         TQVNote* note;
         if (AccidentalOf(c, sign, note)) {
-            PlaceAccidental(c, *sign, *note);
+            if (const TQVCalcItem* shared = SharedAccidental(i)) {
+                // Not drawn and taking no room; its box is the shown sign's.
+                c->Flags |= CalcFlag::Hidden;
+                c->Rect = shared->Rect;
+                c->Rect2.Top = shared->Rect2.Top;
+                c->LeftWeight = shared->LeftWeight;
+            } else {
+                PlaceAccidental(c, *sign, *note);
+            }
             continue;
         }
         if (!c || !c->Item) continue;

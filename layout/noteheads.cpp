@@ -339,7 +339,12 @@ void TNoteHead::PlayAttributes() {
     const uint16_t playLength = FNote.Data().U16(NoteRec::PlayLength);
     entry->Value = playLength != 0 ? playLength : FNote.Length();
     FNote.FPlayFlags &= ~0x08;
-    if (FState.PendingTie) FColumn.PendingTies.push_back(FState.PendingTie);
+    if (TQVCalcItem* tie = FState.PendingTie) {
+        FColumn.PendingTies.push_back(tie);
+        FState.TieEnds.Add(
+            TQVPartMeasureState::TieEndKey(tie->EndTick, FNote.VoiceCode(), NaturalKey(FNote.GetPitchByte(false))),
+            tie);
+    }
     Effects(percussion);
 
     // What the model keeps of the layout: the written key, the key in force,
@@ -367,24 +372,24 @@ void TNoteHead::RangeSize(int written) {
 }
 
 // The tie that ends at this note: a pending tie of the part's same voice
-// and natural pitch that ends at the note's tick.
+// and natural pitch that ends at the note's tick (looked up by that place).
 void TNoteHead::TieIn() {
     const uint16_t tick = FNote.Position();
     const int natural = NaturalKey(FNote.GetPitchByte(false));
-    for (TQVCalcItem* tie : FColumn.PendingTies) {
-        if (!tie || !tie->Item) continue;
-        const auto* start = dynamic_cast<const TQVNote*>(tie->Item->Owner());
-        if (!start || start == &FNote || (start->FPlayFlags & 0x08)) continue;
-        if (start->VoiceCode() != FNote.VoiceCode() || NaturalKey(start->GetPitchByte(false)) != natural) continue;
-        if (tie->EndTick != tick || tie->EndColumn != &FColumn) continue;
-        const TQVMeasure* measure = start->GetMeasure();
-        if (!measure || measure->Part() != &FPart) continue;
-        FNote.FTiedIn = tie;
-        FNote.FPlayFlags |= 0x80;
-        return;
-    }
-    FNote.FTiedIn = nullptr;
-    FNote.FPlayFlags &= ~0x80;
+    TQVCalcItem* found = FState.TieEnds.First(
+        TQVPartMeasureState::TieEndKey(tick, FNote.VoiceCode(), natural), [&](const TQVCalcItem* tie) {
+            if (!tie || !tie->Item) return false;
+            const auto* start = dynamic_cast<const TQVNote*>(tie->Item->Owner());
+            if (!start || start == &FNote || (start->FPlayFlags & 0x08)) return false;
+            if (start->VoiceCode() != FNote.VoiceCode() || NaturalKey(start->GetPitchByte(false)) != natural)
+                return false;
+            if (tie->EndTick != tick || tie->EndColumn != &FColumn) return false;
+            const TQVMeasure* measure = start->GetMeasure();
+            return measure && measure->Part() == &FPart;
+        });
+    FNote.FTiedIn = found;
+    if (found) FNote.FPlayFlags |= 0x80;
+    else FNote.FPlayFlags &= ~0x80;
 }
 
 // The effect items under the note sound with its channel, and their own key.

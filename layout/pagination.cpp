@@ -301,6 +301,7 @@ void TQVLayoutEngine::Paginate(int fromPage, int firstColumn, int lastColumn) {
     ctx.VoicesOf = nullptr;
     ctx.Continued.clear();
     ctx.HandledSpans.clear();
+    ctx.AutoPlacedPage = -1;
     ctx.PieceScale = 100;
     PieceDistances(ctx);
 

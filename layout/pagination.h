@@ -143,11 +143,18 @@ struct PaginationContext {
     int32_t NoteInterval = 0; // eighths
     int32_t NoteInterval23 = 0;
     int ColumnsTried = 0;
+    // How much of the room its voices' weights ask for a column's notes
+    // take (1 all of it): less while a system is packed to hold the
+    // measures a file puts on it. What is drawn keeps clear either way.
+    double Tightness = 1;
     bool SystemInRange = true;
     bool PendingSystemBreak = false;
     // The page starts with systems the page before could not hold: it
     // passes over the first page break a file asked for.
     bool PagePassOver = false;
+    // The first page on which automatic placement moved an item (-1 none):
+    // the rows there were measured before the move.
+    int AutoPlacedPage = -1;
 
     TQVStaff* CurrentStaff = nullptr;
     double LastRowBottom = 0; // eighths: the bottom line of the page's last row laid out

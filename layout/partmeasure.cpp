@@ -118,6 +118,7 @@ void TPartMeasure::Run() {
     FCtx.ColumnExists = true;
     FState.Measure = &FMeasure;
     FState.LateItems.clear();
+    FState.TieEnds.Clear();
     FState.LongNotes.clear();
     FState.StandaloneTremolos.clear();
     FState.DotItems.clear();

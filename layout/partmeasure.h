@@ -151,6 +151,14 @@ void LayoutNoteSymbols(ColumnLayoutContext& ctx, TQVNote* note);
 void ApplyNoteAccidentals(ColumnLayoutContext& ctx, TQVNote* note, bool showSigns);
 // A note's ties and slurs (layout/ties.cpp).
 void LayoutNoteTies(ColumnLayoutContext& ctx, TQVNote* note);
+// The clef line in force where a curve from a note of startVoice ends in
+// endVoice (the staff nibbles name the staves of the part): the line its end
+// offset, the end note's height, counts from.
+int CurveEndLine(ColumnLayoutContext& ctx, uint8_t startVoice, uint8_t endVoice, int endTick);
+// The diatonic steps of a transposition in semitones, spelled with sharps:
+// how far the written heads of a transposed display stand from the sounding
+// heights that curve ends keep.
+int TranspositionSteps(int semitones);
 // Clefs (layout/clefs.cpp).
 void LayoutClef(ColumnLayoutContext& ctx, TQVItem* item);
 // The tablature form of a note (layout/tablature.cpp).

@@ -297,6 +297,7 @@ void LayoutBeatRepeat(ColumnLayoutContext& ctx, TQVMark& sign) {
     // or where the beat starts in the previous column, from both.
     const int beat = count == 1 ? 128 : count == 2 ? 64 : 256;
     TQVColumnLayout& column = *ctx.Column;
+    FlushPositionEntries(ctx); // the lists are read whole
     if (tick >= beat) {
         RepeatBeatPositions(ctx, column, static_cast<int>(column.Positions.size()), staffVoice, tick, tick,
                             tick - beat);

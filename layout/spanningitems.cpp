@@ -223,7 +223,9 @@ private:
                                              : (AnchorX::HeaderToEnd | AnchorY::SystemTop);
             before.EndColumn = ColumnBeforeFirst();
             before.Rect2.Bottom = before.Rect2.Top;
-            TQVCalcItem* n = Continuation(before, c, AnchorX::KeyToEndTick | AnchorY::SystemTop, endTick);
+            // The piece on this system starts after its opening signs, time
+            // signature and repeat bar line included.
+            TQVCalcItem* n = Continuation(before, c, AnchorX::RegionsToEndTick | AnchorY::SystemTop, endTick);
             n->Rect2.Right = before.Rect2.Right;
             n->Rect.Right = before.Rect.Right;
             before.Rect2.Right = 0;

@@ -91,6 +91,26 @@ TQVLayoutArray<uint8_t>* RowFlags(const PaginationContext& ctx) {
     return part ? &part->RowFlags() : nullptr;
 }
 
+// The last column of the system a file gives from the system's first column
+// (the first with a break the file asked for), when the system starts where
+// the file's does; -1 otherwise. Systems carried over from one the file's
+// break could not hold are not the file's.
+int FileSystemEnd(const PaginationContext& ctx) {
+    const int first = ctx.SystemFirstColumn;
+    uint16_t pageBreak = 0;
+    uint8_t systemBreak = 0;
+    if (first > 0 && (!StoredBreaks(ctx, first - 1, pageBreak, systemBreak) || systemBreak == 0)) return -1;
+    // A file's system of more measures than this is no line of music.
+    constexpr int Longest = 64;
+    for (int c = first; c < first + Longest; ++c) {
+        if (!StoredBreaks(ctx, c, pageBreak, systemBreak)) return -1;
+        if (systemBreak == SystemBreakKind::WhereItFits || systemBreak == SystemBreakKind::PageWhereItFits)
+            return c;
+        if (systemBreak != 0 || pageBreak != 0) return -1;
+    }
+    return -1;
+}
+
 // The breaking rule: whether the system takes the column just respaced.
 bool TakesColumn(const PaginationContext& ctx) {
     if (ctx.ColumnIndex == ctx.SystemFirstColumn) return true;
@@ -173,7 +193,6 @@ bool BreakSystem(PaginationContext& ctx) {
         return true;
     }
 
-    ForEachSystemStaff(ctx, [](TQVPart&, int, TQVStaff& staff) { staff.FVisibility = 0; });
     ctx.CurrentX = TenthsToEighths8(ctx.LeftMargin);
     ctx.RightEdgeX = TenthsToEighths8(ctx.RightEdge);
     const TQVLayoutArray<int16_t>* lefts = nullptr;
@@ -188,68 +207,107 @@ bool BreakSystem(PaginationContext& ctx) {
     if (lefts && ctx.SystemNumber < lefts->Count()) ctx.CurrentX += lefts->Get(ctx.SystemNumber);
     if (rights && ctx.SystemNumber < rights->Count()) ctx.RightEdgeX += rights->Get(ctx.SystemNumber);
     ctx.SystemFirstColumn = ctx.ColumnIndex;
-    ctx.PendingSystemBreak = false;
-    ctx.ColumnsTried = 0;
-    // The measures carried over fill the system with those that follow
-    // them: the file's break after them is passed over.
-    bool passOver = StartsCarriedOver(ctx);
+    ctx.Tightness = 1;
+
+    // What the system's columns change as they are taken, to start again.
+    const int32_t startX = ctx.CurrentX;
+    const uint16_t startEmptyPages = page.PendingEmptyPages;
+    const bool startPagePassOver = ctx.PagePassOver;
+    const bool startPieceFinished = ctx.PieceFinished;
 
     TQVLayoutArray<uint8_t>* rowFlags = RowFlags(ctx);
     const bool hideNewRows = ctx.Score->FHideNewRows;
     const bool autoMeasure = ctx.Score->AutoMeasure();
     const auto& records = piece.ColumnLayouts();
-    for (;;) {
-        ctx.Column = nullptr;
-        RespaceColumn(ctx);
-        // A column without a record cannot stand in a system.
-        if (!ctx.Column || ctx.Column->Index != ctx.ColumnIndex) break;
-        MakeLyricRoom(ctx);
-        if (!TakesColumn(ctx)) break;
+    // Takes the columns that fit; true when it stopped at one too wide.
+    auto takeColumns = [&]() {
+        ForEachSystemStaff(ctx, [](TQVPart&, int, TQVStaff& staff) { staff.FVisibility = 0; });
+        ctx.CurrentX = startX;
+        ctx.ColumnIndex = ctx.SystemFirstColumn;
+        page.PendingEmptyPages = startEmptyPages;
+        ctx.PagePassOver = startPagePassOver;
+        ctx.PieceFinished = startPieceFinished;
+        ctx.PendingSystemBreak = false;
+        ctx.ColumnsTried = 0;
+        // The measures carried over fill the system with those that follow
+        // them: the file's break after them is passed over.
+        bool passOver = StartsCarriedOver(ctx);
+        for (;;) {
+            ctx.Column = nullptr;
+            RespaceColumn(ctx);
+            // A column without a record cannot stand in a system.
+            if (!ctx.Column || ctx.Column->Index != ctx.ColumnIndex) break;
+            MakeLyricRoom(ctx);
+            if (!TakesColumn(ctx))
+                return ctx.ColumnIndex != ctx.SystemFirstColumn && !ctx.PendingSystemBreak &&
+                       page.PendingEmptyPages == 0 &&
+                       int64_t{ctx.CurrentX} + ctx.Column->Width >= ctx.RightEdgeX;
 
-        int row = page.StaffNumber + (ctx.NewPieceOnPage ? 0 : 1);
-        const TQVColumnLayout* column = ctx.Column;
-        ForEachSystemStaff(ctx, [&](TQVPart& part, int s, TQVStaff& staff) {
-            if (rowFlags && hideNewRows && !ctx.PieceFinished && row >= rowFlags->Count())
-                rowFlags->Set(row, 1);
-            const TQVStaffLayout* record = StaffRecord(column, part, s);
-            const bool content = record && (record->Flags & 1);
-            if (!rowFlags || row >= rowFlags->Count() || !(rowFlags->Get(row) & 1) || content)
-                staff.FVisibility |= 1;
-            ++row;
-        });
+            int row = page.StaffNumber + (ctx.NewPieceOnPage ? 0 : 1);
+            const TQVColumnLayout* column = ctx.Column;
+            ForEachSystemStaff(ctx, [&](TQVPart& part, int s, TQVStaff& staff) {
+                if (rowFlags && hideNewRows && !ctx.PieceFinished && row >= rowFlags->Count())
+                    rowFlags->Set(row, 1);
+                const TQVStaffLayout* record = StaffRecord(column, part, s);
+                const bool content = record && (record->Flags & 1);
+                if (!rowFlags || row >= rowFlags->Count() || !(rowFlags->Get(row) & 1) || content)
+                    staff.FVisibility |= 1;
+                ++row;
+            });
 
-        FixColumnPositions(ctx);
-        ctx.CurrentX += ExtraSpaceAfter(ctx, ctx.ColumnIndex);
-        uint16_t pageBreak = 0;
-        uint8_t systemBreak = 0;
-        if (StoredBreaks(ctx, ctx.ColumnIndex, pageBreak, systemBreak)) {
-            PassOverFilePageBreak(ctx, pageBreak, systemBreak);
-            if (systemBreak == SystemBreakKind::WhereItFits && passOver) {
-                systemBreak = 0;
-                passOver = false;
+            FixColumnPositions(ctx);
+            ctx.CurrentX += ExtraSpaceAfter(ctx, ctx.ColumnIndex);
+            uint16_t pageBreak = 0;
+            uint8_t systemBreak = 0;
+            if (StoredBreaks(ctx, ctx.ColumnIndex, pageBreak, systemBreak)) {
+                PassOverFilePageBreak(ctx, pageBreak, systemBreak);
+                if (systemBreak == SystemBreakKind::WhereItFits && passOver) {
+                    systemBreak = 0;
+                    passOver = false;
+                }
+                page.PendingEmptyPages = pageBreak;
+                ctx.PendingSystemBreak = systemBreak != 0;
             }
-            page.PendingEmptyPages = pageBreak;
-            ctx.PendingSystemBreak = systemBreak != 0;
+            ++ctx.ColumnIndex;
+            ctx.CurrentX += ctx.Column->Advance;
+            if (!autoMeasure) {
+                bool measures = false;
+                for (int p = 0; p < piece.GetPartCount() && !measures; ++p)
+                    measures = ctx.ColumnIndex < piece.GetPart(p)->GetMeasureCount();
+                ctx.PieceFinished = !measures && ctx.ColumnIndex >= piece.GetColumnCount();
+                if (ctx.PieceFinished) break;
+            }
+            if (ScoreViews(ctx) && ctx.LastChangedColumn >= 0 && ctx.ActiveWindow &&
+                ctx.Score->GetPiece(ctx.ActiveWindow->FCursorPiece) == &piece &&
+                ctx.ColumnIndex > ctx.LastChangedColumn)
+                break;
+            // Past the piece, empty measures fill the system while they take
+            // room, and never more than a page of a damaged size could ask for.
+            if (ctx.ColumnIndex > piece.FCalcColumnCount &&
+                (ctx.Column->Width == 0 || ctx.ColumnIndex >= piece.FCalcColumnCount + MaxEmptyMeasures))
+                break;
         }
-        ++ctx.ColumnIndex;
-        ctx.CurrentX += ctx.Column->Advance;
-        if (!autoMeasure) {
-            bool measures = false;
-            for (int p = 0; p < piece.GetPartCount() && !measures; ++p)
-                measures = ctx.ColumnIndex < piece.GetPart(p)->GetMeasureCount();
-            ctx.PieceFinished = !measures && ctx.ColumnIndex >= piece.GetColumnCount();
-            if (ctx.PieceFinished) break;
+        return false;
+    };
+
+    // The measures a file puts on a system stand on one system unless they
+    // cannot: their notes close up as far as what is drawn lets them (the
+    // system is spread again afterwards); else the system takes what fits
+    // at the usual spacing.
+    if (takeColumns()) {
+        const int fileEnd = FileSystemEnd(ctx);
+        if (fileEnd >= ctx.ColumnIndex) {
+            auto again = [&](double tightness) {
+                for (int c = ctx.SystemFirstColumn; c <= fileEnd && c < static_cast<int>(records.size()); ++c)
+                    if (records[static_cast<size_t>(c)]) records[static_cast<size_t>(c)]->PlacedFlag = 0;
+                ctx.Tightness = tightness;
+                return takeColumns();
+            };
+            constexpr double Packed = 0.5;
+            if (again(Packed) || ctx.ColumnIndex <= fileEnd) again(1);
         }
-        if (ScoreViews(ctx) && ctx.LastChangedColumn >= 0 && ctx.ActiveWindow &&
-            ctx.Score->GetPiece(ctx.ActiveWindow->FCursorPiece) == &piece &&
-            ctx.ColumnIndex > ctx.LastChangedColumn)
-            break;
-        // Past the piece, empty measures fill the system while they take
-        // room, and never more than a page of a damaged size could ask for.
-        if (ctx.ColumnIndex > piece.FCalcColumnCount &&
-            (ctx.Column->Width == 0 || ctx.ColumnIndex >= piece.FCalcColumnCount + MaxEmptyMeasures))
-            break;
     }
+    ctx.Tightness = 1;
 
     // A hidden-staff mark in every column of the system hides the staff.
     ForEachSystemStaff(ctx, [&](TQVPart& part, int s, TQVStaff& staff) {

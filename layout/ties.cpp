@@ -35,19 +35,6 @@ bool PlacedByOffsets(uint8_t flags) {
     return kind == 4 || kind == 8;
 }
 
-// The diatonic steps of a transposition in semitones, spelled with sharps
-// (0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 in an octave), for any sign.
-int TranspositionSteps(int semitones) {
-    static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-    int octaves = semitones / 12;
-    int rest = semitones % 12;
-    if (rest < 0) {
-        rest += 12;
-        --octaves;
-    }
-    return Steps[rest] + 7 * octaves;
-}
-
 // The curves of one note.
 class TCurves {
 public:
@@ -66,23 +53,8 @@ private:
     TQVViewStyle FView;
 
     void Curve(TQVLiga& liga);
-    int EndLineY(uint8_t endVoice, int endTick);
     int StartY(const TQVLiga& liga, uint8_t flags, double p) const;
 };
-
-// The staff offset of the clef in force where the curve ends, in layout units.
-int TCurves::EndLineY(uint8_t endVoice, int endTick) {
-    TQVStaff* own = FCtx.Staff;
-    TQVStaff* staff = own;
-    if ((endVoice >> 4) != (FNote.VoiceCode() >> 4) && FCtx.Part)
-        if (TQVStaff* other = FCtx.Part->GetStaff(endVoice >> 4)) staff = other;
-    const bool percussion = FState.Percussion;
-    FCtx.Staff = staff;
-    const int line = ClefLineAt(FCtx, ClampU16(endTick));
-    FCtx.Staff = own;
-    FState.Percussion = percussion;
-    return line * FState.StaffSpace / 2;
-}
 
 int TCurves::StartY(const TQVLiga& liga, uint8_t flags, double p) const {
     const TQVCalcRect& head = FState.HeadRect;
@@ -147,7 +119,7 @@ void TCurves::Curve(TQVLiga& liga) {
     const bool inside = endTick < column.Length;
     int endLine = 0;
     if (inside) {
-        endLine = EndLineY(endVoice, endTick);
+        endLine = CurveEndLine(FCtx, FNote.VoiceCode(), endVoice, endTick) * FState.StaffSpace / 2;
     } else if (FCtx.Part && FCtx.ColumnIndex + 1 < FCtx.Part->GetMeasureCount()) {
         column.SpanningItems.push_back(c);
     }
@@ -205,6 +177,32 @@ void TCurves::Run() {
 }
 
 } // namespace
+
+// The diatonic steps of a transposition in semitones, spelled with sharps
+// (0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 in an octave), for any sign.
+int TranspositionSteps(int semitones) {
+    static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    int octaves = semitones / 12;
+    int rest = semitones % 12;
+    if (rest < 0) {
+        rest += 12;
+        --octaves;
+    }
+    return Steps[rest] + 7 * octaves;
+}
+
+int CurveEndLine(ColumnLayoutContext& ctx, uint8_t startVoice, uint8_t endVoice, int endTick) {
+    TQVStaff* own = ctx.Staff;
+    TQVStaff* staff = own;
+    if ((endVoice >> 4) != (startVoice >> 4) && ctx.Part)
+        if (TQVStaff* other = ctx.Part->GetStaff(endVoice >> 4)) staff = other;
+    const bool percussion = ctx.PartMeasure.Percussion;
+    ctx.Staff = staff;
+    const int line = ClefLineAt(ctx, ClampU16(endTick));
+    ctx.Staff = own;
+    ctx.PartMeasure.Percussion = percussion;
+    return line;
+}
 
 void LayoutNoteTies(ColumnLayoutContext& ctx, TQVNote* note) {
     if (!note || !ctx.Score || !ctx.Column) return;

@@ -126,9 +126,19 @@ public:
     // puts a whole-measure rest in their staff's first voice. Staff >= 0
     // fills that staff only.
     void FillRests(bool mode, int length, bool adjustOffsets, int staff, bool forceWholeRest);
+    // What filling the gaps of a voice asks of its items, gathered once for
+    // all its gaps: its tuplets in list order and the start of its last note
+    // (-1 without one).
+    struct TVoiceGapFacts {
+        std::vector<TQVMark*> Tuplets;
+        int LastNoteStart = -1;
+    };
+    TVoiceGapFacts VoiceGapFacts(const TQVVoiceRef& voice) const;
     // Fills one gap From..To of a voice with rests, inserting them from
-    // Index on; the index after the last rest made.
-    int FillGap(const TQVVoiceRef& voice, int from, int limit, int index, int to);
+    // Index on; the index after the last rest made. Facts, when given, are
+    // the voice's (VoiceGapFacts), else they are gathered here.
+    int FillGap(const TQVVoiceRef& voice, int from, int limit, int index, int to,
+                const TVoiceGapFacts* facts = nullptr);
     // Shows the voice's rests up to its last shown note or rest.
     void ShowRestsBeforeLastNote(const TQVVoiceRef& voice);
     // Clears the fill mark of the rests before Tick (every rest for Tick < 0).

@@ -73,9 +73,12 @@ TBeats EqualBeats(int count, int length) {
 
 // The note index of a measure (TNoteIndex): list places of the notes by
 // voice and tick and by voice and beam group, in list order, and of the
-// marks by voice, in order of time.
+// marks by voice, in order of time; the ticks of each voice's notes, in
+// order; the clefs of each staff, in list order.
 struct TNoteLookup {
     std::unordered_map<uint64_t, std::vector<int>> ByTick;
+    std::unordered_map<int, std::vector<int>> VoiceTicks;
+    std::unordered_map<int, std::vector<std::pair<int, const TQVMark*>>> Clefs;
     std::unordered_map<int, uint8_t> Staves; // the staff of each note's address, by place
     // The chords sorted and arranged since the stems last changed: sorting
     // one again changes nothing.
@@ -132,15 +135,22 @@ TNoteIndex::TNoteIndex(TQVMeasure& measure) : FMeasure(measure) {
             const int voiceId = address.VoiceId;
             lookup.Staves[i] = address.StaffIndex;
             lookup.ByTick[TNoteLookup::Key(voiceId, note->Position())].push_back(i);
+            lookup.VoiceTicks[voiceId].push_back(note->Position());
             if (note->FBeamGroup != 0)
                 lookup.ByGroup[TNoteLookup::Key(voiceId, note->FBeamGroup)].push_back(i);
         } else if (IsMarkType(t)) {
             lookup.Marks[AddressOf(measure, item).VoiceId].emplace_back(
                 static_cast<const TQVMark*>(item)->Position(), i);
+            if (t == itClef)
+                lookup.Clefs[VoiceCodeOf(item) >> 4].emplace_back(StartOf(item), static_cast<const TQVMark*>(item));
         }
     }
     for (auto& [voiceId, marks] : lookup.Marks)
         std::sort(marks.begin(), marks.end());
+    for (auto& [voiceId, ticks] : lookup.VoiceTicks) {
+        std::sort(ticks.begin(), ticks.end());
+        ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+    }
 }
 
 TNoteIndex::~TNoteIndex() {
@@ -401,6 +411,13 @@ const TQVMark* TQVMeasure::ClefAt(int staff, int tick) const {
     if (!FPart) return nullptr;
     auto lastClef = [&](const TQVMeasure& measure, bool upToTick) {
         const TQVMark* found = nullptr;
+        if (const TNoteLookup* lookup = LookupOf(&measure)) {
+            const auto clefs = lookup->Clefs.find(staff);
+            if (clefs == lookup->Clefs.end()) return found;
+            for (const auto& [start, clef] : clefs->second)
+                if (!upToTick || start <= tick) found = clef;
+            return found;
+        }
         for (const TQVItem* item : measure.Items()) {
             if (item->ItemType() != itClef || (VoiceCodeOf(item) >> 4) != staff) continue;
             if (upToTick && StartOf(item) > tick) continue;
@@ -702,28 +719,50 @@ void TQVMeasure::JoinByBeats(TQVNote* note, bool quarterBeats) {
         if (!join) n->Data().SetBit(NoteRec::BeamFlags, 1, false);
     };
 
-    std::vector<TQVNote*> voiceNotes;
-    for (TQVItem* item : FItems)
-        if (item->ItemType() == itNote && AddressOf(*this, item).VoiceId == voiceId)
-            voiceNotes.push_back(static_cast<TQVNote*>(item));
+    // The voice's notes at a tick, and the ticks just before and after the
+    // note's: from the note index where there is one.
     const int start = note->Position();
-    const int beat = beats.IndexOf(start);
-    const TQVNote* later = nullptr;
-    TQVNote* earlier = nullptr;
-    for (TQVNote* n : voiceNotes) {
-        if (n->Position() > start && (!later || n->Position() < later->Position())) later = n;
-        if (n->Position() < start && (!earlier || n->Position() >= earlier->Position())) earlier = n;
+    const TNoteLookup* lookup = LookupOf(this);
+    std::vector<TQVNote*> voiceNotes;
+    int later = -1, earlier = -1;
+    if (lookup) {
+        const auto ticks = lookup->VoiceTicks.find(voiceId);
+        if (ticks != lookup->VoiceTicks.end()) {
+            const auto after = std::upper_bound(ticks->second.begin(), ticks->second.end(), start);
+            if (after != ticks->second.end()) later = *after;
+            const auto at = std::lower_bound(ticks->second.begin(), ticks->second.end(), start);
+            if (at != ticks->second.begin()) earlier = *std::prev(at);
+        }
+    } else {
+        for (TQVItem* item : FItems)
+            if (item->ItemType() == itNote && AddressOf(*this, item).VoiceId == voiceId)
+                voiceNotes.push_back(static_cast<TQVNote*>(item));
+        for (const TQVNote* n : voiceNotes) {
+            if (n->Position() > start && (later < 0 || n->Position() < later)) later = n->Position();
+            if (n->Position() < start && n->Position() > earlier) earlier = n->Position();
+        }
     }
-    const bool joinNext = later && beats.IndexOf(later->Position()) == beat;
-    for (TQVNote* n : voiceNotes) {
-        if (n->Position() != start || (n != note && n->Length() != note->Length())) continue;
+    auto notesAt = [&](int tick) {
+        std::vector<TQVNote*> found;
+        if (lookup) {
+            for (const int i : *lookup->Find(lookup->ByTick, voiceId, tick))
+                found.push_back(static_cast<TQVNote*>(GetItem(i)));
+        } else {
+            for (TQVNote* n : voiceNotes)
+                if (n->Position() == tick) found.push_back(n);
+        }
+        return found;
+    };
+    const int beat = beats.IndexOf(start);
+    const bool joinNext = later >= 0 && beats.IndexOf(later) == beat;
+    for (TQVNote* n : notesAt(start)) {
+        if (n != note && n->Length() != note->Length()) continue;
         setJoin(n, joinNext);
         subGroupStep(n);
     }
-    if (earlier) {
-        const bool joinThis = beats.IndexOf(earlier->Position()) == beat;
-        for (TQVNote* n : voiceNotes) {
-            if (n->Position() != earlier->Position()) continue;
+    if (earlier >= 0) {
+        const bool joinThis = beats.IndexOf(earlier) == beat;
+        for (TQVNote* n : notesAt(earlier)) {
             setJoin(n, joinThis);
             subGroupStep(n);
         }

@@ -392,8 +392,9 @@ void TQVMeasure::FillRests(bool mode, int length, bool adjustOffsets, int staffF
         }
         if (layout && TimeSignatureOf(*this) == 0) return;
         int index = 0;
+        const TVoiceGapFacts facts = VoiceGapFacts(ref);
         for (const auto& [from, to] : gaps)
-            index = FillGap(ref, from, fill, index, to);
+            index = FillGap(ref, from, fill, index, to, &facts);
     };
 
     if (Data().Bit(MeasureRec::Flags, 0)) {
@@ -415,7 +416,29 @@ void TQVMeasure::FillRests(bool mode, int length, bool adjustOffsets, int staffF
     if (adjustOffsets) AdjustRestOffsets();
 }
 
-int TQVMeasure::FillGap(const TQVVoiceRef& ref, int from, int limit, int index, int to) {
+TQVMeasure::TVoiceGapFacts TQVMeasure::VoiceGapFacts(const TQVVoiceRef& voice) const {
+    TVoiceGapFacts facts;
+    for (TQVItem* item : FItems) {
+        if (item->ItemType() == itTuplet && AddressOf(*this, item).VoiceId == voice.VoiceId)
+            facts.Tuplets.push_back(static_cast<TQVMark*>(item));
+        if (IsNote(item) && InVoice(*this, item, voice.VoiceId))
+            facts.LastNoteStart = std::max(facts.LastNoteStart, StartOf(item));
+    }
+    return facts;
+}
+
+int TQVMeasure::FillGap(const TQVVoiceRef& ref, int from, int limit, int index, int to,
+                        const TVoiceGapFacts* given) {
+    const TVoiceGapFacts facts = given ? TVoiceGapFacts{} : VoiceGapFacts(ref);
+    const TVoiceGapFacts& voice = given ? *given : facts;
+    // The first of the voice's tuplets whose span covers a tick.
+    auto tupletAt = [&](int tick) -> TQVMark* {
+        for (TQVMark* tuplet : voice.Tuplets) {
+            const int start = tuplet->Position();
+            if (start <= tick && tick < start + TupletSpan(*tuplet) - 1) return tuplet;
+        }
+        return nullptr;
+    };
     TQVScore* score = FPart ? FPart->Score() : nullptr;
     const TQVColumnLayout* layout = LayoutOf(*this);
     int beat = to;
@@ -439,7 +462,7 @@ int TQVMeasure::FillGap(const TQVVoiceRef& ref, int from, int limit, int index, 
         int duration = 0;
         int length = 0;
         TQVVoiceRef restRef = ref;
-        if (TQVMark* tuplet = FindTupletAt(ref, position)) {
+        if (TQVMark* tuplet = tupletAt(position)) {
             if (static_cast<int>(tuplet->Slots().size()) < tuplet->Value()) tuplet->CalcTupletSlots();
             const int tupletEnd = tuplet->Position() + TupletSpan(*tuplet);
             int slotEnd = tuplet->Position();
@@ -483,10 +506,7 @@ int TQVMeasure::FillGap(const TQVVoiceRef& ref, int from, int limit, int index, 
             const bool hide =
                 score->AutoFillMeasure == TQVAutoFillMeasure::fmNone ||
                 (score->AutoFillMeasure == TQVAutoFillMeasure::fmFirst && remembered != restRef.VoiceIndex);
-            bool noteFollows = false;
-            for (const TQVItem* item : FItems)
-                if (IsNote(item) && InVoice(*this, item, restRef.VoiceId) && StartOf(item) >= position)
-                    noteFollows = true;
+            const bool noteFollows = voice.LastNoteStart >= position;
             if (hide && !noteFollows) {
                 r.SetBit(RestRec::ViewFlags, 7, true);
                 if (!(partMode & 1)) r.SetBit(RestRec::PartViewFlags, 7, true);

@@ -170,6 +170,33 @@ void GetKeyAccidental(int key, const TQVKeyEntries& entries, uint8_t flags, int 
     KeyAlteration(step, key, entries, alteration);
 }
 
+uint8_t CancelledKeySigns(int previousKey, const TQVKeyEntries& previousEntries, int key,
+                          const TQVKeyEntries& entries) {
+    auto leftNatural = [&](int step) {
+        int alteration = 0;
+        return !KeyAlteration(step, key, entries, alteration) || alteration == 0;
+    };
+    uint8_t cancelled = 0;
+    if (previousKey == FreeKey) {
+        for (size_t k = 0; k < previousEntries.size(); ++k) {
+            const uint16_t entry = previousEntries[k];
+            int alteration = 0;
+            // An empty entry and a natural sign have nothing to cancel.
+            if ((entry & 0xFF) == 0 || (EntryAlteration(entry, alteration) && alteration == 0)) continue;
+            if (leftNatural(EntryStep(entry))) cancelled |= static_cast<uint8_t>(1u << k);
+        }
+        return cancelled;
+    }
+    const bool sharps = previousKey >= 1 && previousKey <= 10;
+    const int count = sharps             ? std::min(previousKey, 7)
+                      : previousKey > 10 ? std::min(previousKey - 10, 7)
+                                         : 0;
+    for (int k = 0; k < count; ++k)
+        if (leftNatural(sharps ? SharpOrder[static_cast<size_t>(k)] : FlatOrder[static_cast<size_t>(k)]))
+            cancelled |= static_cast<uint8_t>(1u << k);
+    return cancelled;
+}
+
 // --- clefs -------------------------------------------------------------------
 
 namespace {

@@ -73,6 +73,15 @@ bool KeyHasAccidental(int step, int key, const TQVKeyEntries& entries);
 void GetKeyAccidental(int key, const TQVKeyEntries& entries, uint8_t flags, int step, int& alteration,
                       bool& isMajor);
 
+// The signs of a previous key that the key after it cancels with naturals:
+// bit k for the previous key's k-th sign (its k-th sharp or flat; of a free
+// key its k-th entry that alters its step) whose step the new key leaves
+// natural. Two flats followed by six cancel nothing, six flats followed by
+// two cancel the third to the sixth; a change to C (key 0) cancels every sign.
+// Key values 8..10 count as seven sharps, 18 and 19 as seven flats.
+uint8_t CancelledKeySigns(int previousKey, const TQVKeyEntries& previousEntries, int key,
+                          const TQVKeyEntries& entries);
+
 // --- clefs -------------------------------------------------------------------
 
 // Number of clef kinds in the clef offset tables (0..18).

@@ -160,6 +160,8 @@ void TQVPage::SetOrientation(TQVPrinterOrientation value) {
     const double w = TenthsMM(PageDim::Width);
     SetTenthsMM(PageDim::Width, TenthsMM(PageDim::Height));
     SetTenthsMM(PageDim::Height, w);
+    // The marks placed at the margins (the page number) find them again.
+    FSizeChanged = true;
     if (FScore) {
         Relayout();
         RefreshRulers();

@@ -281,8 +281,21 @@ void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoR
         int octave = 0;
         SpellMidiKey(p, k == FreeKey ? 0 : k, m, step, octave);
         octave = std::clamp(octave, 0, 9);
+        int h = p - 12 * octave - PartStepSemitone[step];
+        // A pitch the new key does not hold keeps the spelling it had (a
+        // B flat stays B flat against a key of sharps, not A sharp), when
+        // that spelling reaches it.
+        const uint8_t had = note.Data().U8(NoteRec::Pitch);
+        const int hadStep = had & 0x0F, hadOctave = had >> 4;
+        if (h != state[static_cast<size_t>(octave)][static_cast<size_t>(step)] && hadStep < 7 && hadOctave <= 9) {
+            const int hadAlteration = p - 12 * hadOctave - PartStepSemitone[hadStep];
+            if (hadAlteration >= -2 && hadAlteration <= 2) {
+                step = hadStep;
+                octave = hadOctave;
+                h = hadAlteration;
+            }
+        }
         note.Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | step));
-        const int h = p - 12 * octave - PartStepSemitone[step];
         int& entry = state[static_cast<size_t>(octave)][static_cast<size_t>(step)];
         // One concert accidental at most, and only where the key state needs it.
         TQVItem* first = nullptr;

@@ -53,4 +53,12 @@ std::string ScoreReadMessage(const std::string& fileName, const std::exception& 
     return file + " cannot be read: " + reason + ".";
 }
 
+std::string ScoreReadWarning(const std::string& fileName, const std::vector<std::string>& problems) {
+    if (problems.empty()) return {};
+    std::string list;
+    for (const std::string& problem : problems) list += (list.empty() ? "" : "; ") + problem;
+    return "The file \"" + fileName + "\" is damaged or holds values out of range (" + list +
+           "). What could be read from it is shown.";
+}
+
 } // namespace qv

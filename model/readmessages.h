@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -13,5 +14,10 @@ namespace qv {
 // damaged; a file whose signature is not its kind's ("This is not ...") is
 // not a score; an error of the other readers is their reason.
 std::string ScoreReadMessage(const std::string& fileName, const std::exception& error);
+
+// The one message for a score file that was read in part (`problems`: the
+// score's ReadProblems after it was loaded): it is damaged or holds values
+// out of range, and what could be read is shown. Empty without problems.
+std::string ScoreReadWarning(const std::string& fileName, const std::vector<std::string>& problems);
 
 } // namespace qv

@@ -201,7 +201,7 @@ void TQVVorschlag::SetPropertyValue(TQVViewStyle, uint8_t id, const TQVVariant& 
 
 namespace {
 
-bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
+bool SameChordVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
     return a.PartIndex == b.PartIndex && a.VoiceId == b.VoiceId && a.StaffIndex == b.StaffIndex;
 }
 
@@ -214,7 +214,7 @@ int PitchValue(const TQVItem* note) {
 
 bool TQVVorschlag::SortChordNotes(const TQVVoiceRef& voice, int position, bool clearSingle) {
     auto matches = [&](const TQVItem* item) {
-        return item->ItemType() == itNote && SameVoice(item->VoiceRef, voice) &&
+        return item->ItemType() == itNote && SameChordVoice(item->VoiceRef, voice) &&
                item->Data().U16(NoteRec::Position) == position;
     };
     bool exchanged = false;
@@ -251,7 +251,7 @@ void TQVVorschlag::ArrangeChordHeads(const TQVVoiceRef& voice, int position) {
     bool alternate = false;
     for (TQVItem* note : FChildren) {
         TQVRecord& r = note->Data();
-        if (note->ItemType() != itNote || !SameVoice(note->VoiceRef, voice) ||
+        if (note->ItemType() != itNote || !SameChordVoice(note->VoiceRef, voice) ||
             r.U16(NoteRec::Position) != position || !r.Bit(NoteRec::ViewFlags, NoteFlag::Chord))
             continue;
         const int pitch = PitchValue(note);

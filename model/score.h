@@ -66,7 +66,7 @@ struct TQVMidiImportOptions {
     int MIDIQuantize = 32;       // grid in ticks: 128, 64, 32, 16 or 8
     bool MIDIOneStaff = false;   // never a grand staff
     bool MIDITrackNames = false; // each part's name before its first measure
-    bool MIDITriplet = true;     // kept for the dialog; the reader makes no tuplets
+    bool MIDITriplet = true;     // triplets and sextuplets where the notes stand on their slots
     bool MIDIAutoClefs = true;
     bool MIDIHideEmpty = true;
     int MIDISplitKey = 60;       // lower staff below this MIDI key
@@ -473,6 +473,13 @@ public:
     int SelectionScope = 4;
     bool RestMarking = true;
     TQVMidiImportOptions MidiImport;
+    // What the reader of another format passed over in the file read last,
+    // which it read in part: the file is damaged (cut short) or holds values
+    // out of range ("divisions 0"). Emptied when a file is loaded; the
+    // programs say it once per file (ScoreReadWarning).
+    std::vector<std::string> ReadProblems;
+    // Notes a problem once; a few at most are kept.
+    void NoteReadProblem(const std::string& problem);
     // The MIDI export leaves out muted voices, staves and parts.
     bool ExportSkipMuted = false;
 
@@ -645,14 +652,15 @@ public:
     // Reads a file, replacing the pieces and score-level items.
     void LoadFromStream(TQVStream& stream);
     // Opens a file by its extension; a missing file is an error and changes
-    // nothing. Before a native, MIDI or MusicXML file is read its first bytes
-    // are checked and a file larger than its kind's limit (far above any
-    // real score) is refused with a message naming it and its size; either
-    // leaves the score as it was.
+    // nothing. Before a native, MIDI, MusicXML or Guitar Pro file is read its
+    // first bytes are checked and a file larger than its kind's limit (far
+    // above any real score) is refused with a message naming it and its size;
+    // either leaves the score as it was.
     void LoadFromFile(const std::string& fileName);
     static constexpr int64_t MaxNativeFileBytes = int64_t(1) << 30;
     static constexpr int64_t MaxMidiFileBytes = int64_t(64) << 20;
     static constexpr int64_t MaxMusicXMLFileBytes = int64_t(256) << 20;
+    static constexpr int64_t MaxGuitarProFileBytes = int64_t(16) << 20;
     // Reads a MusicXML document into the score (cleared, inside an update
     // batch) through the installed importer; without one, "Reading MusicXML
     // files is not supported yet".
@@ -802,6 +810,7 @@ private:
         std::optional<bool> RulersVisible;
     };
     std::optional<TQVHeldViewSettings> FHeldViewSettings;
+    void ClearForImport();
     void ImportFile(const std::function<void()>& read);
     // Asks for the play data of what was read (the dynamic levels, with
     // velocities the velocities from them, how ornaments and grace notes

@@ -13,6 +13,7 @@
 #include "platform/base/units.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -419,6 +420,18 @@ bool IsMidiHead(const std::vector<uint8_t>& head) {
     return HeadStartsWith(head, 0, "MThd") || (HeadStartsWith(head, 0, "RIFF") && HeadStartsWith(head, 8, "RMID"));
 }
 
+// A Guitar Pro file: its header, a length byte and up to 30 letters, says
+// "FICHIER GUITAR" (in any case), as every version's does.
+constexpr size_t GuitarProHeadBytes = 31;
+bool IsGuitarProHead(const std::vector<uint8_t>& head) {
+    static constexpr char Start[] = "FICHIER GUITAR";
+    constexpr size_t length = sizeof Start - 1;
+    if (head.empty() || std::min<size_t>(head[0], head.size() - 1) < length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::toupper(head[1 + i]) != Start[i]) return false;
+    return true;
+}
+
 // XML text in any encoding: the first character after byte-order marks
 // and blanks (and the zero bytes of UTF-16 and UTF-32) is "<". A head of
 // nothing but those from a longer file is no XML either.
@@ -452,7 +465,14 @@ void ReplaceFile(const std::string& fileName, const std::function<void(TQVStream
     WriteFileReplacing(fileName, write);
 }
 
+void TQVScore::NoteReadProblem(const std::string& problem) {
+    constexpr size_t kept = 6;
+    if (ReadProblems.size() < kept && std::find(ReadProblems.begin(), ReadProblems.end(), problem) == ReadProblems.end())
+        ReadProblems.push_back(problem);
+}
+
 void TQVScore::LoadFromFile(const std::string& fileName) {
+    ReadProblems.clear();
     std::error_code error;
     if (!std::filesystem::is_regular_file(fileName, error))
         throw EQVFileError("Cannot open file \"" + fileName + "\". There is no such file.");
@@ -464,6 +484,9 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     }
     if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") {
         if (!FImporter) throw EQVError("Reading Guitar Pro files is not supported yet");
+        CheckScoreFile(
+            fileName, [](const std::vector<uint8_t>& head, int64_t) { return IsGuitarProHead(head); },
+            GuitarProHeadBytes, "Unsupported Version: not a Guitar Pro file", MaxGuitarProFileBytes, "Guitar Pro file");
         TQVFileStream file(fileName, TQVFileMode::OpenRead);
         ImportFile([&] { FImporter->ReadGuitarPro(file); });
         return;
@@ -526,12 +549,24 @@ void TQVScore::SettleReadPlayData() {
     CalcAllEffects();
 }
 
+// The score before a file of another format is read into it: empty, with
+// the page and system distance of a new score, never those of the file read
+// into it before (as the native reader takes its own).
+void TQVScore::ClearForImport() {
+    ClearPieces();
+    ClearItems();
+    ClearDrumStyles();
+    FPage->Assign(TQVPage(this));
+    TQVRecord fresh(ScoreRec::Size);
+    InitScoreSettings(fresh);
+    FSettings.SetExtended(ScoreRec::SystemInterval, fresh.Extended(ScoreRec::SystemInterval));
+}
+
 // A file of another format is read into the cleared score inside one update
 // batch; the batch's end lays out what was read, also after a reader's error
 // (which is passed on), and the velocities are then worked out from the
 // dynamics the file gave, and how its ornaments and grace notes play. Its
-// page and system distance are its own or a new score's, never those of the
-// file read into the score before (as the native reader takes its own).
+// page and system distance are its own or a new score's.
 void TQVScore::ImportFile(const std::function<void()>& read) {
     BeginUpdate();
     auto finish = [&] {
@@ -539,13 +574,7 @@ void TQVScore::ImportFile(const std::function<void()>& read) {
         EndUpdate();
     };
     try {
-        ClearPieces();
-        ClearItems();
-        ClearDrumStyles();
-        FPage->Assign(TQVPage(this));
-        TQVRecord fresh(ScoreRec::Size);
-        InitScoreSettings(fresh);
-        FSettings.SetExtended(ScoreRec::SystemInterval, fresh.Extended(ScoreRec::SystemInterval));
+        ClearForImport();
         read();
     } catch (...) {
         finish();
@@ -562,32 +591,10 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
     ImportFile([&] { LoadFromMusicXML(file); });
 }
 
-namespace {
-
-// As ImportFile, for a file that gives how each note plays (a MIDI file: its
-// velocities, and the times and lengths the notes sound apart from their
-// written values): those stay as read, not worked out again from marks.
-void ImportPlayedFile(TQVScore& score, const std::function<void()>& read) {
-    score.BeginUpdate();
-    auto finish = [&] {
-        score.EndUpdate();
-        for (int p = 0; p < score.GetPieceCount(); ++p) score.GetPiece(p)->ComputeDynamics();
-    };
-    try {
-        score.ClearPieces();
-        score.ClearItems();
-        score.ClearDrumStyles();
-        read();
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-}
-
-} // namespace
-
-// A MIDI file is read whole into memory first.
+// A MIDI file is read whole into memory first. As ImportFile, for a file
+// that gives how each note plays (its velocities, and the times and lengths
+// the notes sound apart from their written values): those stay as read, not
+// worked out again from marks.
 void TQVScore::LoadMIDIFile(const std::string& fileName) {
     CheckScoreFile(
         fileName, [](const std::vector<uint8_t>& head, int64_t) { return IsMidiHead(head); }, 12,
@@ -595,7 +602,19 @@ void TQVScore::LoadMIDIFile(const std::string& fileName) {
     TQVMemoryStream memory;
     memory.LoadFromFile(fileName, MaxMidiFileBytes);
     memory.SetPosition(0);
-    ImportPlayedFile(*this, [&] { ImportMIDI(memory); });
+    BeginUpdate();
+    auto finish = [&] {
+        EndUpdate();
+        for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
+    };
+    try {
+        ClearForImport();
+        ImportMIDI(memory);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void TQVScore::SaveToFile(const std::string& fileName) {

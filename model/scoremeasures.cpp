@@ -398,7 +398,15 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
         view->ScrollCursorIntoView(-1, false);
         InvalidateViews();
         Changed();
+        return;
     }
+    // Nothing to delete: the cursor stands in the empty measures the layout
+    // shows after the music to fill the page, which the score does not hold.
+    bool inScore = piece && piece->GetColumn(c);
+    for (const TQVPart* part : parts) inScore = inScore || part->GetMeasure(c);
+    if (!inScore && OnShowMessage)
+        OnShowMessage("The measures after the music only fill the page and are not part of the score: there is "
+                      "nothing to delete there.");
 }
 
 } // namespace qv

@@ -217,11 +217,16 @@ void TQVScore::Replay(int count, bool undo) {
         if (OnShowMessage) OnShowMessage(undo ? CannotUndo : CannotRedo);
         return true;
     };
-    if (count > 0 && refused()) return;
+    // Ending the text edit may take a step of its own (an emptied syllable
+    // goes): an undo takes that step back together with the one asked for.
+    const int before = GetUndoCount();
     ClearSelections();
+    if (undo && count > 0) count += std::max(0, GetUndoCount() - before);
+    if (count > 0 && refused()) return;
     const TCurrentFileVersion version(*this);
     BeginUpdate();
     FReplaying = true;
+    bool hidden = false;
     auto finish = [&](TQVUndoRecord* record) {
         const auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& r) { return r.get() == record; });
         if (it != stack.end()) stack.erase(it);
@@ -233,18 +238,16 @@ void TQVScore::Replay(int count, bool undo) {
             record->Snapshots.SetPosition(0);
             TQVUndoRecord* counter = undo ? BeginRedo(record->Kind) : BeginUndo(record->Kind);
             view->SetCursorShown(false);
+            hidden = true;
             bool complete;
             try {
                 complete = ReplayRecord(*record, counter, undo);
             } catch (...) {
-                view->SetCursorShown(true);
                 finish(record);
                 throw;
             }
             Relayout(0, -1, -1);
             InvalidateViews();
-            view->ScrollCursorIntoView(-1, false);
-            view->SetCursorShown(true);
             Changed();
             if (view->FPlaying) {
                 std::lock_guard guard(view->FPlayLock);
@@ -257,10 +260,16 @@ void TQVScore::Replay(int count, bool undo) {
     } catch (...) {
         FReplaying = false;
         EndUpdate();
+        if (hidden) view->SetCursorShown(true);
         throw;
     }
     FReplaying = false;
     EndUpdate();
+    // The caret comes back on the new layout: until the batch ends, the
+    // layout still holds the objects a snapshot read back replaced.
+    if (!hidden) return;
+    view->ScrollCursorIntoView(-1, false);
+    view->SetCursorShown(true);
 }
 
 bool TQVScore::ReplayRecord(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo) {

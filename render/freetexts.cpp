@@ -250,11 +250,29 @@ TQVTextLines EditedTextLines(TPageDrawContext& ctx, const TQVText& text, const T
     return t;
 }
 
+// Whether the page drawn is a title page of its view (its page flag bit 4):
+// the score's in the score views, the active part's in the part views.
+bool OnTitlePage(const TPageDrawContext& ctx) {
+    const TQVViewStyle vs = ctx.Score->ViewStyle();
+    if (vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece)
+        return (ctx.Score->GetPageFlag(ctx.PageIndex) & 0x10) != 0;
+    if (IsPartViewStyle(vs)) {
+        const TQVPart* part = ctx.Score->GetActivePart();
+        return part && (part->GetPageFlags(ctx.PageIndex) & 0x10);
+    }
+    return false;
+}
+
 void DrawTextObject(TPageDrawContext& ctx, const TQVObjectCall& call) {
     auto* text = dynamic_cast<TQVText*>(call.Element);
     if (!text) return;
     const TQVRecord& d = text->Data();
     if (SkippedInPass(call, d.U8(TextRec::DrawFlags) & 1)) return;
+    // A title page hides the free texts of every page (a running title), as
+    // it hides the page numbers; titles, creators and footers stay.
+    if (call.Item && !call.InMeasure && d.U16(TextRec::Page) == 0 && d.U8(TextRec::TextKind) == 0 &&
+        OnTitlePage(ctx))
+        return;
     TQVPixelRect r;
     if (call.Item && call.InMeasure) {
         r = CalcItemRectPx(ctx, *call.Item);
@@ -300,14 +318,7 @@ void DrawPageMarkObject(TPageDrawContext& ctx, const TQVObjectCall& call) {
     OffsetObject(call, r);
 
     // A title page hides the page marks of its view.
-    bool shown = true;
-    const TQVViewStyle vs = ctx.Score->ViewStyle();
-    if (vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece) {
-        shown = !(ctx.Score->GetPageFlag(ctx.PageIndex) & 0x10);
-    } else if (IsPartViewStyle(vs)) {
-        const TQVPart* part = ctx.Score->GetActivePart();
-        shown = !(part && (part->GetPageFlags(ctx.PageIndex) & 0x10));
-    }
+    const bool shown = !OnTitlePage(ctx);
     if (d.U8(PageMarkRec::MarkKind) == 0) {
         const auto* engine = dynamic_cast<const TQVLayoutEngine*>(ctx.Score->LayoutDriver());
         const int pages = engine ? engine->FCalcPageCount : 0;

@@ -138,7 +138,15 @@ void DrawImage(TPageDrawContext& ctx, const TQVObjectCall& call, TQVImage& image
                 target = {double(r.Left), double(r.Top), double(r.Left + w), double(r.Top + h)};
         }
         if (!graphic->Image().isNull()) {
+            // At its own size the picture shows within its frame only: a
+            // larger one is cut at the frame, not drawn over the music.
+            const bool clipped = !(flags & 0x40);
+            if (clipped) {
+                ctx.G().Save();
+                ctx.G().IntersectClipRect({double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+            }
             ctx.G().StretchDraw(target, *graphic);
+            if (clipped) ctx.G().Restore();
         } else {
             // A metafile, or a picture too large for the drawing layer or
             // not readable: its box, at the object's size when it has none.

@@ -2,6 +2,7 @@
 // by the clef in force, and the naturals that cancel the previous key.
 #include "layout/layoutrecords.h"
 #include "model/mark.h"
+#include "model/musichelpers.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "render/drawers.h"
@@ -114,11 +115,16 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
         glyphOffset = RoundPx(ctx.GlyphOffsetY * scale / 100);
         return RoundPx(GlyphWidthPx(ctx, ctx.GlyphChar));
     };
-    // n glyphs at the sharp or flat positions of a pattern, advance apart.
-    auto row7 = [&](const int (*halves)[7], TPattern p, int n, int advance) {
+    // n glyphs at the sharp or flat positions of a pattern, advance apart;
+    // with a mask only the positions of its bits, one after the other.
+    auto row7 = [&](const int (*halves)[7], TPattern p, int n, int advance, uint8_t mask = 0x7F) {
         n = std::clamp(n, 0, 7);
-        for (int k = 0; k < n; ++k)
-            DrawGlyphChar(ctx, x0 + k * advance, origin + halves[p][k] * ss / 2.0);
+        int x = x0;
+        for (int k = 0; k < n; ++k) {
+            if (!(mask & (1u << k))) continue;
+            DrawGlyphChar(ctx, x, origin + halves[p][k] * ss / 2.0);
+            x += advance;
+        }
     };
     // The position of a custom entry: its octave and step on the staff.
     auto entryY = [&](uint16_t entry) {
@@ -127,24 +133,29 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
     };
 
     if (!item.Members.empty()) {
-        // The naturals that cancel the previous key.
+        // The naturals that cancel the signs of the previous key that this
+        // mark's key drops.
         const TQVCalcItem* previousItem = item.Members.front();
         const auto* previous = previousItem ? dynamic_cast<const TQVMark*>(previousItem->Item) : nullptr;
         const int code = previous ? previous->Value() : 0;
+        const uint8_t dropped =
+            previous ? CancelledKeySigns(code, previous->KeyEntries(), mark->Value(), mark->KeyEntries())
+                     : 0x7F;
         if (code == 20) {
             const int w = select('D');
             int x = x0;
-            for (uint16_t entry : previous->ExtraBlock()) {
-                const int kind = entry & 0xFF;
-                if (kind == 0 || kind == 5) continue;
-                DrawGlyphChar(ctx, x, entryY(entry) + glyphOffset);
+            const auto& entries = previous->ExtraBlock();
+            for (size_t k = 0; k < entries.size() && k < 7; ++k) {
+                if (!(dropped & (1u << k))) continue;
+                DrawGlyphChar(ctx, x, entryY(entries[k]) + glyphOffset);
                 x += w + g;
             }
         } else {
             const int w = select('D');
             origin += glyphOffset;
-            if (code <= 10) row7(SharpHalves, pattern, std::max(code, 1), w + g);
-            else row7(FlatHalves, pattern, code - 10, w + g);
+            if (code == 0) row7(SharpHalves, pattern, 1, w + g);
+            else if (code <= 10) row7(SharpHalves, pattern, code, w + g, dropped);
+            else row7(FlatHalves, pattern, code - 10, w + g, dropped);
         }
     } else {
         const int code = mark->Value();

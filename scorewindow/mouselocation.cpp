@@ -127,6 +127,9 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
     // One line space in pixels at the view scale.
     const int q = RoundI(lineSpace * 96 * GetViewScale() * FZoom * ppi / 96 / 2540000);
 
+    // The lyric tool (its prototype a syllable) places by the staff above.
+    const bool lyricTool = FToolItem && FToolItem->ItemType() == itLyric;
+
     // The staff row: searched on every page whose placement holds the point.
     auto take = [this](TQVCalcStaff* row) {
         FMouseStaffLayout = row;
@@ -146,6 +149,22 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
                    py <= EighthUnitsToPixels(r->Bottom);
         };
         bool found = false;
+        // A syllable belongs to the staff above it: the nearest row whose
+        // top lies above the point, else the page's first row.
+        if (lyricTool) {
+            TQVCalcStaff* above = nullptr;
+            TQVCalcStaff* first = nullptr;
+            for (int i = 0; i < rows; ++i) {
+                TQVCalcStaff* r = row(i);
+                if (!RowActive(r)) continue;
+                if (!first || r->Top < first->Top) first = r;
+                if (EighthUnitsToPixels(r->Top) <= py && (!above || r->Top > above->Top)) above = r;
+            }
+            if (above || first) {
+                take(above ? above : first);
+                found = true;
+            }
+        }
         // On a staff.
         for (int i = rows - 1; i >= 0 && !found; --i)
             if (onRow(row(i))) {
@@ -202,8 +221,14 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
     const TQVStaff& staff = *row->Staff;
     const int px = x - place->Left, py = y - place->Top;
 
-    FMouseOffsetY = static_cast<int16_t>(8 * py - UnitsToPixels(row->Top));
-    FMouseSystemOffsetY = static_cast<int16_t>(8 * py - UnitsToPixels(system->Top));
+    // A syllable is placed within its staff's band, however far from it the
+    // click was.
+    const int placedY = lyricTool ? std::clamp(py, EighthUnitsToPixels(row->GapAbove),
+                                               std::max(EighthUnitsToPixels(row->GapAbove),
+                                                        EighthUnitsToPixels(row->GapBelow)))
+                                  : py;
+    FMouseOffsetY = static_cast<int16_t>(8 * placedY - UnitsToPixels(row->Top));
+    FMouseSystemOffsetY = static_cast<int16_t>(8 * placedY - UnitsToPixels(system->Top));
     TQVPiece* piece = system->Piece;
     if (piece) {
         FMousePiece = piece->GetIndex();
@@ -241,12 +266,12 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
     }
 
     // The offsets below the system's, the part's and the row's first line
-    // at scale 100.
+    // at scale 100 (a syllable's within its staff's band).
     const TQVCalcPage* page = system->Page;
     const int rows = page ? RowCount(*page) : 0;
     const double systemScale = system->SystemScale > 0 ? system->SystemScale : 100;
     auto rowY = [&](const TQVCalcStaff& r) {
-        return RoundI(PixelsToEighthUnits(py - EighthUnitsToPixels(r.Top)) * 100.0 / systemScale);
+        return RoundI(PixelsToEighthUnits(placedY - EighthUnitsToPixels(r.Top)) * 100.0 / systemScale);
     };
     if (rows > system->FirstStaffRow && page->Staves[system->FirstStaffRow]) {
         FMouseSystemRowY = rowY(*page->Staves[system->FirstStaffRow]);

@@ -104,6 +104,8 @@ void TQVWindow::MoveFrame(const std::function<void()>& move, bool remember) {
     auto finish = [&] {
         ScrollCursorIntoView(-1, false);
         UpdateRuleMarkers();
+        // The status bar's measure number follows the caret.
+        UpdateStatusButtons();
         DrawToolFeedback(true);
         SetCursorShown(true);
         if (remember) {

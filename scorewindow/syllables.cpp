@@ -10,6 +10,7 @@
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/undo.h"
 
 #include <QString>
 
@@ -47,6 +48,18 @@ void TQVWindow::AdvanceSyllable(char16_t ch) {
     const int oldTick = from.U16(LyricRec::Position);
     const int verse = from.U8(LyricRec::Verse);
 
+    // The advance is a typing step that the next syllable's letters go on
+    // in: its undo takes back the joining and the new syllable with them.
+    // Both measures are kept as they were, the old one with the cursor at
+    // its syllable.
+    TQVUndoRecord* record = nullptr;
+    try {
+        record = score->BeginUndo(UndoKind::TextTyping, QString(QChar(ch)).toStdString());
+        score->UndoSaveMeasure(record, oldMeasure, -1);
+    } catch (const std::exception&) {
+        score->UndoRecordFailed(record);
+    }
+
     // The cursor goes to the syllable and on to the next event of its voice;
     // meanwhile the syllable is kept even when empty.
     FTextAdvancing = old;
@@ -63,6 +76,14 @@ void TQVWindow::AdvanceSyllable(char16_t ch) {
     }
     measure = score->EnsureMeasure(-1, -1, -1);
     if (!measure) return;
+    try {
+        score->UndoSaveMeasure(record, measure, -1);
+    } catch (const std::exception&) {
+        score->UndoRecordFailed(record);
+    }
+    // A selection typed over goes within the step.
+    FTextUndo = record;
+    FTextTyping = record != nullptr;
     if (TextEditItem() == old && !TextSelection().Empty()) DeleteTextSelection();
 
     const int tick = std::clamp(FCursorTick, 0, 0xFFFF);
@@ -116,6 +137,8 @@ void TQVWindow::AdvanceSyllable(char16_t ch) {
         score->Relayout(FCursorPage, -1, -1);
         SetTextEditItem(target);
     }
+    FTextUndo = record;
+    FTextTyping = record != nullptr;
     CollapseTextSelection();
     score->InvalidateViews();
     score->Changed();

@@ -61,12 +61,18 @@ bool TQVWindow::EditedTextRightToLeft() const {
 void TQVWindow::BeginTextUndo(uint8_t kind, const std::string& caption) {
     TQVScore* score = Score();
     if (!score) return;
-    if (FTextTyping) {
+    // Typing goes on in its step while that is still the newest one; the
+    // step's caption gathers the characters typed, so the undo list names
+    // the whole text it takes back.
+    TQVUndoRecord* newest = score->GetUndoRecord(score->GetUndoCount() - 1);
+    if (FTextTyping && newest && newest == FTextUndo) {
+        if (kind == UndoKind::TextTyping && newest->Kind == UndoKind::TextTyping) newest->Caption += caption;
         score->UndoContinue();
         return;
     }
     TQVUndoRecord* record = score->BeginUndo(kind, caption);
     score->UndoSaveTextItem(record, TextEditItem());
+    FTextUndo = record;
     FTextTyping = true;
 }
 

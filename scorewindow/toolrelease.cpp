@@ -273,9 +273,10 @@ void TQVWindow::ReleaseLineMarkTool() {
 void TQVWindow::ReleaseDrawingTool() {
     TQVScore* score = Score();
     if (!score) return;
-    // A line keeps its direction: from the release point to the press point.
+    // A line keeps its direction: it starts where the drag started, so the
+    // start's shape is drawn there.
     TQVPixelRect rect = FToolKind == itLine
-                            ? TQVPixelRect{FDragPoint.x(), FDragPoint.y(), FDragOrigin.x(), FDragOrigin.y()}
+                            ? TQVPixelRect{FDragOrigin.x(), FDragOrigin.y(), FDragPoint.x(), FDragPoint.y()}
                             : GetDragRect(FDragPoint.x(), FDragPoint.y());
     if (const TQVPagePlace* place = PagePlace(FCursorPage))
         rect = {rect.Left - place->Left, rect.Top - place->Top, rect.Right - place->Left,

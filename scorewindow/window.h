@@ -467,6 +467,9 @@ public:
     // selection values).
     TQVCalcItem* FTextEditCalcItem = nullptr;
     bool FTextTyping = false;
+    // The undo step the typing goes on in while FTextTyping is set (compared
+    // with the newest step, never followed otherwise).
+    const TQVUndoRecord* FTextUndo = nullptr;
     bool FTextModified = false;
     bool FSkipNextChar = false;
     // The cosine and sine of the angle of the text being measured.

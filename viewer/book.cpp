@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -77,7 +78,9 @@ private:
     // The closing tag in the last token: the nearest earlier token of its
     // name one level up is closed, and the closing token goes. Earlier
     // tokens are final (only the last one grows), so they are indexed by
-    // name and level once.
+    // name and level once. A closing tag with nothing open is ignored: the
+    // depth never goes below zero, so closing tags in front of a book
+    // cannot make room for tags nested past the depth limit.
     void CloseTag() {
         const size_t last = FTokens.size() - 1;
         for (; FIndexed < last; ++FIndexed) {
@@ -87,7 +90,7 @@ private:
         auto found = FByNameLevel.find(Key(Last().Name, Last().Level - 1));
         if (found != FByNameLevel.end() && !found->second.empty()) FTokens[found->second.back()].Closed = true;
         FTokens.pop_back();
-        FDepth -= 2;
+        FDepth = std::max(FDepth - 2, 0);
         FState = 0;
     }
 
@@ -207,10 +210,9 @@ constexpr std::array<TKindWord, 8> kKindWords = {{{"Folder", 0},
 namespace {
 
 void CheckBookSize(int64_t size) {
-    constexpr int64_t mebibyte = 1024 * 1024;
     if (size > MaxBookBytes)
-        throw EBookError("it is larger than " + std::to_string(MaxBookBytes / mebibyte) + " MiB (" +
-                         std::to_string((size + mebibyte - 1) / mebibyte) + " MiB)");
+        throw EBookError("it is larger than " + ByteSizeText(MaxBookBytes) + " (it has " + ByteSizeText(size) + ", " +
+                         std::to_string(size) + " bytes)");
 }
 
 } // namespace

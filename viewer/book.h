@@ -62,7 +62,8 @@ struct TBookElement {
 
 // Tokenizes the whole stream (read in blocks; the state carries over).
 // Raises EBookError for a stream over MaxBookBytes, a token past
-// MaxBookTokens or a tag nested deeper than MaxBookDepth. A book that ends
+// MaxBookTokens or a tag nested deeper than MaxBookDepth (a closing tag
+// with nothing open is ignored and lowers no depth). A book that ends
 // inside a tag loses that unfinished tag; `cutShort` (when given) tells
 // whether the book ended inside a tag or with tags left open.
 std::vector<TBookToken> ScanBookTokens(TQVStream& stream, bool* cutShort = nullptr);

@@ -2,7 +2,11 @@
 #include "viewer/bookpaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QStringList>
 
 namespace qv {
 
@@ -31,7 +35,7 @@ QString LocalFileInside(const QString& bookFolder, const QString& path, bool all
     const QString full = absolute ? path : QDir(bookFolder).filePath(path);
     const QFileInfo info(full);
     if (!info.exists() || !info.isFile()) {
-        state = TBookFileState::Missing;
+        state = info.isDir() ? TBookFileState::Folder : TBookFileState::Missing;
         return {};
     }
     const QString canonical = info.canonicalFilePath();
@@ -41,6 +45,23 @@ QString LocalFileInside(const QString& bookFolder, const QString& path, bool all
 }
 
 } // namespace
+
+bool IsWordDocument(const QString& path) {
+    static const QStringList documents = {"doc", "docx", "docm", "dot", "dotx", "dotm", "odt",
+                                          "ott", "fodt", "rtf", "txt", "wpd", "wps"};
+    const QFileInfo info(path);
+    if (!info.isFile() || !documents.contains(info.suffix().toLower())) return false;
+    // What the file holds, whatever its name says: the opener may go by it.
+    static const QStringList runnable = {"application/x-desktop", "application/x-executable",
+                                         "application/x-pie-executable", "application/x-sharedlib",
+                                         "application/x-shellscript", "application/x-ms-dos-executable"};
+    const QMimeType content = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    for (const QString& type : runnable)
+        if (content.inherits(type)) return false;
+    // A script of any language.
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) != "#!";
+}
 
 bool InsideBookFolder(const QString& bookFolder, const QString& canonicalPath) {
     const QString folder = CanonicalFolder(bookFolder);

@@ -12,12 +12,17 @@
 namespace qv {
 
 // Why a file of an element is not opened.
-enum class TBookFileState { Found, Missing, Refused };
+enum class TBookFileState { Found, Missing, Refused, Folder };
 
 // The canonical path of an existing file of a score, picture, sound, movie,
 // Word or PDF element; empty when it is refused or does not exist (`state`,
 // when given, tells which).
 QString BookFilePath(const QString& bookFolder, const std::string& fileName, TBookFileState* state = nullptr);
+// Whether the file `path` of a Word element may be handed to the desktop's
+// opener: its name is that of a document (.doc, .docx, .odt, .rtf, .txt
+// and their kin) and its content is nothing the desktop would run (a
+// desktop entry, a program, a script).
+bool IsWordDocument(const QString& path);
 // Whether `path` (canonical) lies inside the canonical book folder.
 bool InsideBookFolder(const QString& bookFolder, const QString& canonicalPath);
 // The address an HTML element opens: an http or https address as written,

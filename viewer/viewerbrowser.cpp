@@ -3,6 +3,7 @@
 
 #include "viewer/bookpaths.h"
 
+#include <QMetaObject>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -38,17 +39,27 @@ private:
 
 class TBookPage : public QWebEnginePage {
 public:
-    TBookPage(QString folder, QWebEngineProfile* profile, QObject* parent)
-        : QWebEnginePage(profile, parent), FFolder(std::move(folder)) {}
+    TBookPage(QString folder, QWebEngineProfile* profile, TQVViewerBrowser& browser, QObject* parent)
+        : QWebEnginePage(profile, parent), FFolder(std::move(folder)), FBrowser(browser) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        return url.scheme() == "about" || BookUrlAllowed(FFolder, url, false);
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (url.scheme() == "about" || BookUrlAllowed(FFolder, url, false)) return true;
+        // A link the reader followed is answered; what a page loads by
+        // itself is refused quietly.
+        if (type == NavigationTypeLinkClicked && isMainFrame && FBrowser.OnLinkRefused) {
+            const QUrl refused = url;
+            QMetaObject::invokeMethod(
+                &FBrowser, [browser = &FBrowser, refused] { if (browser->OnLinkRefused) browser->OnLinkRefused(refused); },
+                Qt::QueuedConnection);
+        }
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
     QString FFolder;
+    TQVViewerBrowser& FBrowser;
 };
 
 } // namespace
@@ -80,7 +91,7 @@ TQVViewerBrowser::TQVViewerBrowser(const QString& bookFolder, QWidget* parent) :
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     FView = new QWebEngineView(this);
-    FView->setPage(new TBookPage(bookFolder, profile, FView));
+    FView->setPage(new TBookPage(bookFolder, profile, *this, FView));
     layout->addWidget(FView);
 }
 

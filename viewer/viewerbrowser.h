@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class QWebEngineView;
 
 namespace qv {
@@ -29,6 +31,10 @@ public:
     void Navigate(const QUrl& url);
     QUrl Url() const { return FUrl; }
     QWebEngineView* View() const { return FView; }
+    // A link of the shown page that was followed and leads out of the book
+    // (a file outside its folder, a scheme other than http and https): the
+    // pane stays, and the form says so.
+    std::function<void(const QUrl& url)> OnLinkRefused;
 
 private:
     QString FBookFolder;

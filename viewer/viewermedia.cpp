@@ -2,7 +2,9 @@
 // and a video widget inside the movie panel.
 #include "viewer/viewermodule.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
@@ -83,6 +85,11 @@ public:
     qint64 Duration() const override { return FOpen ? FPlayer.duration() : 0; }
     qint64 Position() const override { return FOpen ? FPlayer.position() : 0; }
     QString ErrorText() const override { return FError; }
+    QString NoOutputText() const override {
+        if (QMediaDevices::audioOutputs().isEmpty() || FAudio.device().isNull())
+            return QStringLiteral("the system has no sound output device");
+        return {};
+    }
 
 private:
     void Changed() {

@@ -6,6 +6,7 @@
 #include "controls/language/language.h"
 #include "controls/language/languageswitch.h"
 #include "controls/messageblock.h"
+#include "editor/chords/chordtokens.h"
 #include "model/readmessages.h"
 #include "model/routines.h"
 #include "model/score.h"
@@ -18,10 +19,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +33,8 @@
 #include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -38,6 +42,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qv {
 
@@ -47,6 +52,9 @@ TFViewerModule* GViewerModule = nullptr;
 
 constexpr const char* kFormSection = "FProgramModule";
 constexpr int kDefaultBrowserWidth = 250;
+// The window's normal size at a first start (it opens maximised).
+constexpr int kFirstWidth = 1024;
+constexpr int kFirstHeight = 720;
 constexpr int kLeftWidth = 265;
 constexpr int kTracksHeight = 252;
 
@@ -68,7 +76,15 @@ enum TViewerText : int {
     vtWebPaneRoot = 25,
     vtWebPaneNone = 26,
     vtPageRefused = 27, // the address as the book gives it
+    vtWarningCaption = 4,
+    vtWordRefused = 28, // the file
+    vtNoOpener = 29,    // the file
+    vtFileIsFolder = 30, // the folder
+    vtLinkOutside = 31,  // the address
 };
+
+// How long the desktop's opener may take to fail: later it ran a program.
+constexpr qint64 kOpenerGrace = 10000;
 
 QColor FormColor() { return QColor(0xD2, 0xD8, 0xEE); } // $EED8D2
 
@@ -83,6 +99,17 @@ QString LowerSuffix(const std::string& path) {
 } // namespace
 
 TFViewerModule* ViewerModule() { return GViewerModule; }
+
+QRect PlaceViewerWindow(const QRect& stored, bool firstStart, const QRect& available) {
+    if (available.isEmpty()) return stored;
+    QRect place = stored;
+    if (firstStart) place.moveCenter(available.center());
+    place.setWidth(std::clamp(place.width(), 1, available.width()));
+    place.setHeight(std::clamp(place.height(), 1, available.height()));
+    place.moveLeft(std::clamp(place.left(), available.left(), available.right() + 1 - place.width()));
+    place.moveTop(std::clamp(place.top(), available.top(), available.bottom() + 1 - place.height()));
+    return place;
+}
 
 QRect ReadViewerBounds(const std::string& value, const QRect& current) {
     if (value.empty()) return current;
@@ -116,6 +143,9 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
     const std::string languageBase = start.LanguageBase.empty() ? ProgramFolder + "QuavertonePagora" : start.LanguageBase;
     LMain = new TECLanguage(this, languageBase);
     FLProgramModule = CreateFormLanguage(this, kFormSection);
+    // Chord symbols are named as the editor names them (root, kind and
+    // bass): the scores made from now on ask the chords subsystem.
+    InstallChordTokens();
 
     CreateControls();
     CreateActions();
@@ -127,6 +157,11 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
         static_cast<QGridLayout*>(PPanes->layout())->addWidget(WBBrowser, 0, 0);
         WBBrowser->hide();
         WBBrowser->lower();
+        WBBrowser->OnLinkRefused = [this](const QUrl& url) {
+            Message(Text(vtWarningCaption, "Warning"),
+                    Text(vtLinkOutside, "The link leads to %s, outside the book: the viewer does not open it.",
+                         {url.toDisplayString().toStdString()}));
+        };
     }
     MPMediaPlayer = FMakeMedia ? FMakeMedia(PMovie) : MakeQtViewerMedia(PMovie);
     CreateTrackList();
@@ -153,6 +188,9 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
 
 TFViewerModule::~TFViewerModule() {
     FDestroying = true;
+    // An opener still running says nothing more.
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        QObject::disconnect(process, nullptr, this, nullptr);
     try {
         AStopExecute();
         if (!FBoundsSaved) SaveBounds();
@@ -179,7 +217,7 @@ void TFViewerModule::closeEvent(QCloseEvent* event) {
 }
 
 void TFViewerModule::SaveBounds() {
-    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    const QRect r = FNormalPlace;
     Settings().WriteRegString(kFormSection, "Bounds",
                               std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
                                   std::to_string(r.width()) + "," + std::to_string(r.height()));
@@ -187,13 +225,57 @@ void TFViewerModule::SaveBounds() {
     Settings().WriteRegString(kFormSection, "WindowState", state);
 }
 
+// "Bounds" holds where the window's frame starts (left, top) and the size of
+// its inside, as move() and resize() take them: the window manager puts the
+// frame there, so its title bar never lies above the screen.
 void TFViewerModule::RestoreBounds() {
-    const QRect bounds = ReadViewerBounds(Settings().ReadRegString(kFormSection, "Bounds", ""), QRect(0, 0, 1024, 720));
-    setGeometry(bounds);
+    const std::string stored = Settings().ReadRegString(kFormSection, "Bounds", "");
+    const QRect wanted = ReadViewerBounds(stored, QRect(0, 0, kFirstWidth, kFirstHeight));
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    FNormalPlace = PlaceViewerWindow(wanted, stored.empty(), available);
+    move(FNormalPlace.topLeft());
+    resize(FNormalPlace.size());
     const std::string state = Settings().ReadRegString(kFormSection, "WindowState", "wsMaximized");
     if (state == "wsMaximized") setWindowState(Qt::WindowMaximized);
     else if (state == "wsMinimized") setWindowState(Qt::WindowMinimized);
     else setWindowState(Qt::WindowNoState);
+}
+
+void TFViewerModule::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The web pane's engine makes the window anew before it first shows,
+    // and the new one starts in no state and where the inside was asked
+    // for: the state and the frame's place are given to it again.
+    if (QWindow* window = windowHandle(); window && !event->spontaneous() && !FPlaceApplied) {
+        FPlaceApplied = true;
+        if (window->windowStates() != windowState()) window->setWindowStates(windowState());
+        if (windowState() == Qt::WindowNoState) window->setFramePosition(FNormalPlace.topLeft());
+    }
+}
+
+bool TFViewerModule::event(QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        windowState() == Qt::WindowNoState) {
+        // Once the window manager has framed the window, the whole frame is
+        // kept on the screen's free area too (the stored place knew only
+        // the inside's size).
+        const QRect frame = frameGeometry();
+        if (!FFrameFitted && frame != geometry()) {
+            FFrameFitted = true;
+            const QScreen* screen = this->screen();
+            const QRect fitted = screen ? PlaceViewerWindow(frame, false, screen->availableGeometry()) : frame;
+            if (fitted != frame) {
+                resize(size() - (frame.size() - fitted.size()));
+                move(fitted.topLeft());
+            }
+        }
+        // The place the window has when it is neither maximised nor
+        // minimised, kept for the next start.
+        FNormalPlace = QRect(pos(), size());
+    }
+    return QWidget::event(event);
 }
 
 void TFViewerModule::Message(const std::string& caption, const std::string& text) {
@@ -294,10 +376,11 @@ void TFViewerModule::CreateControls() {
     wordLayout->addWidget(CBOpenWord, 0, Qt::AlignHCenter);
     wordLayout->addStretch();
     connect(CBOpenWord, &QToolButton::clicked, this, [this] {
-        const auto element = SelectedElement();
-        if (!element) return;
-        const QString path = ElementPath(*element);
-        if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        try {
+            CBOpenWordClick();
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
     });
     panes->addWidget(PWord, 0, 0);
 
@@ -531,6 +614,12 @@ std::string TFViewerModule::Text(int index, const char* fallback,
 
 std::string TFViewerModule::FileFailure(const std::string& fileName, int state, bool page) const {
     if (fileName.empty()) return Text(vtNoFile, "This entry of the book names no file.");
+    if (state == int(TBookFileState::Folder)) {
+        const QString name = QString::fromStdString(fileName);
+        const QString full =
+            QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name;
+        return Text(vtFileIsFolder, "%s of this entry is a folder, not a file.", {QDir::cleanPath(full).toStdString()});
+    }
     if (state == int(TBookFileState::Missing)) {
         const QString name = QString::fromStdString(fileName);
         const QString full =
@@ -568,6 +657,10 @@ std::string TFViewerModule::ShowScore(const QString& path) {
     ScoreShown();
     if (PVTracks->GetNodeCount() > 0) PVTracks->GetNode(0)->ExpandAll(true);
     CMWindow->GotoBegin();
+    // A file read in part shows what was read, and says once that it is
+    // damaged or holds values out of range.
+    if (const std::string warning = ScoreReadWarning(ToStd(path), QVScore->ReadProblems); !warning.empty())
+        Message(Text(vtWarningCaption, "Warning"), warning);
     return {};
 }
 
@@ -609,8 +702,51 @@ std::string TFViewerModule::ShowPdf(const QString& path) {
 }
 
 std::string TFViewerModule::ShowWord(const QString& path) {
+    if (!IsWordDocument(path))
+        return Text(vtWordRefused,
+                    "The viewer does not hand %s to other programs: a Word entry opens documents only "
+                    "(.doc, .docx, .odt, .rtf, .txt and their kin), never a program, script or desktop entry.",
+                    {QFileInfo(path).fileName().toStdString()});
     LWord->setText(QFileInfo(path).fileName());
     return {};
+}
+
+void TFViewerModule::CBOpenWordClick() {
+    const auto element = SelectedElement();
+    if (!element || element->Kind != bkWord) return;
+    const QString path = ElementPath(*element);
+    if (path.isEmpty() || !IsWordDocument(path)) return;
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    const auto failed = [this, name] {
+        Message(Text(vtWarningCaption, "Warning"),
+                Text(vtNoOpener, "No program on this system opens %s.", {name}));
+    };
+    // The desktop's opener says by its exit code whether a program took
+    // the file; it runs as long as that program when it starts it itself.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        failed();
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    connect(process, &QProcess::finished, this, [process, started, failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        // A program that ran a while and then ended with an error did open it.
+        if ((status != QProcess::NormalExit || code != 0) && started->elapsed() < kOpenerGrace) failed();
+    });
+    connect(process, &QProcess::errorOccurred, this, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        process->deleteLater();
+        failed();
+    });
+    process->start();
 }
 
 std::string TFViewerModule::ShowHtml(const std::string& fileName) {

@@ -32,6 +32,7 @@
 class QAction;
 class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
@@ -100,6 +101,9 @@ public:
     virtual qint64 Position() const { return 0; }
     // Why the open file does not play; empty when nothing failed.
     virtual QString ErrorText() const { return {}; }
+    // Why nothing can be heard: the media library has no sound output (no
+    // device); empty when it has one.
+    virtual QString NoOutputText() const { return {}; }
     // The player's own changes, on the main thread: it started, stopped (at
     // the end of the file too) or failed; the movie's size became known.
     std::function<void()> OnStateChanged;
@@ -198,6 +202,9 @@ public:
     int ElementStateIcon(const std::string& path);
     void ClearElements();
     void ShowElement();
+    // The Word pane's Open: the document goes to the desktop's opener, and
+    // the viewer says so when no program opens it.
+    void CBOpenWordClick();
     void UpdateActions();
     void TVElementsChanging();
     void TVElementsChange();
@@ -250,6 +257,9 @@ public:
     QRect MovieRect;
     // The failure of the open sound or movie was said.
     bool MediaFailureShown = false;
+    // That sounds and movies play without sound was said (once, until a
+    // later start finds an output).
+    bool MediaNoOutputShown = false;
     uint8_t FirstNote = 33, OtherNote = 33;
     uint8_t FirstVelocity = 127, OtherVelocity = 100;
     uint8_t FirstChannel = 9, OtherChannel = 9;
@@ -324,6 +334,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -361,6 +373,11 @@ private:
     bool FWebPaneRefusedAsRoot = false;
     bool FSelectingQuietly = false;
     bool FBoundsSaved = false;
+    // Where the window's frame starts and the size of its inside while it
+    // is neither maximised nor minimised (what "Bounds" stores).
+    QRect FNormalPlace;
+    bool FPlaceApplied = false;
+    bool FFrameFitted = false;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FSecondRows;
     TECPropertyNode* FValueNode = nullptr;
@@ -373,6 +390,11 @@ private:
 // to its comma (kept when not a number), the height the rest; a left edge
 // below minus the width or a top edge below minus the height becomes 0.
 QRect ReadViewerBounds(const std::string& value, const QRect& current);
+
+// The window's normal place at start: the stored one (frame left and top,
+// inside width and height) moved and cut to lie on the screen's free area;
+// at a first start its size centred there.
+QRect PlaceViewerWindow(const QRect& stored, bool firstStart, const QRect& available);
 
 // The form of the running program (nil before it is made and after it goes).
 TFViewerModule* ViewerModule();

@@ -48,6 +48,8 @@ enum TPlaybackText : int {
     ptDeviceFailed = 15,
     // "%s cannot be played: %s": a sound or movie file and the reason.
     ptMediaFailed = 40,
+    // A sound or movie plays without sound: its file and the reason.
+    ptMediaNoOutput = 41,
 };
 
 } // namespace
@@ -258,6 +260,20 @@ void TFViewerModule::APlayExecute() {
             if (!MPMediaPlayer->Playing()) MPMediaPlayer->Play();
             if (TMedia) TMedia->start();
             ShowMediaTime();
+            // Without a sound output the time runs on in silence: said once,
+            // as a score says that its device cannot be opened.
+            const QString noOutput = MPMediaPlayer->NoOutputText();
+            if (noOutput.isEmpty()) {
+                MediaNoOutputShown = false;
+            } else if (!MediaNoOutputShown) {
+                MediaNoOutputShown = true;
+                std::string text = FLProgramModule->GetLanguageString(ptMediaNoOutput);
+                if (text.empty()) text = "%s plays without sound: %s.";
+                const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
+                const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
+                Message(caption.empty() ? std::string("Warning") : caption,
+                        FormatText(text, {file, noOutput.toStdString()}));
+            }
         }
     }
     UpdateActions();

@@ -122,7 +122,6 @@ void TFViewerSettings::CreateControls() {
         durations->addWidget(CBDur[i]);
     }
     durations->addStretch();
-    connect(GDuration, &QButtonGroup::idClicked, this, [this] { DurationPressed = true; });
 
     const auto velocity = [&](const char* name, int start) {
         auto* edit = Named(new QSpinBox(GBMetronome), name);
@@ -216,7 +215,9 @@ void TFViewerSettings::FormCreate() {
     VolumeProgram = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
     BBVolume->setVisible(!VolumeProgram.isEmpty());
 
-    // A stored duration that matches no button presses none, and stays.
+    // The button of the stored duration; the 64th note for a duration that
+    // matches none (the stored default, 1, among them).
+    CBDur[4]->setChecked(true);
     for (int i = 0; i < 5; ++i)
         if (kMetronomeDurations[i] == FOwner.MetrDuration) CBDur[i]->setChecked(true);
     CBPlayMetronome->setChecked(FOwner.Playing && FOwner.Playing->CBMetronome->isChecked());
@@ -261,12 +262,11 @@ void TFViewerSettings::CBOtherChannelChange() {
 
 void TFViewerSettings::BBOkClick() {
     if (CBOutput->currentIndex() >= 0) FOwner.SetOutputDevice(CBOutput->currentIndex());
-    if (DurationPressed)
-        for (int i = 0; i < 5; ++i)
-            if (CBDur[i]->isChecked()) {
-                FOwner.SetMetrDuration(static_cast<uint8_t>(kMetronomeDurations[i]));
-                break;
-            }
+    for (int i = 0; i < 5; ++i)
+        if (CBDur[i]->isChecked()) {
+            FOwner.SetMetrDuration(static_cast<uint8_t>(kMetronomeDurations[i]));
+            break;
+        }
     if (CBFirstNote->currentIndex() >= 0) FOwner.SetFirstNote(static_cast<uint8_t>(CBFirstNote->currentData().toInt()));
     if (CBOtherNote->currentIndex() >= 0) FOwner.SetOtherNote(static_cast<uint8_t>(CBOtherNote->currentData().toInt()));
     FOwner.SetFirstVelocity(static_cast<uint8_t>(EVelFirst->value()));

@@ -68,8 +68,6 @@ public:
 
     // The volume control program; empty: none, the button stays hidden.
     QString VolumeProgram;
-    // Whether a duration button was pressed since the dialog opened.
-    bool DurationPressed = false;
     // The output device when the dialog opened: Cancel returns to it.
     int OpenedOutputDevice = 0;
 

@@ -571,12 +571,16 @@ void TECGridBase::ShowEditor() {
         FEditor->setParent(viewport());
         FEditor->setFrame(false);
     }
+    // An editor started, or taken up again from the grid, holds its text
+    // selected: what is typed next takes the old value's place.
+    const bool starting = !FEditorMode || !FEditor->hasFocus();
     FEditorMode = true;
     PlaceEditor();
     UpdateEditorContents();
     PlaceEditor();
     FEditor->show();
     if (hasFocus() || viewport()->hasFocus()) FEditor->setFocus(Qt::OtherFocusReason);
+    if (starting) FEditor->selectAll();
 }
 
 void TECGridBase::HideEditor() {

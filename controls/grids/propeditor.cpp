@@ -124,17 +124,17 @@ QStringList TPropInplaceEditor::ListItems() {
 
 QVariant TPropInplaceEditor::CurrentValue() {
     TECPropertyNode* node = Node();
-    return node ? node->GetValue(FView->Col() - 1) : QVariant();
+    return node ? node->GetCell(FView->Col()) : QVariant();
 }
 
 void TPropInplaceEditor::Store(const QVariant& value) {
     TECPropertyNode* node = Node();
-    if (!node || FView->Col() <= 0) return;
+    if (!node || FView->Col() < 0) return;
     // Typed text waiting to be stored is replaced by the value stored now.
     FView->FTextPending = false;
-    node->SetValue(FView->Col() - 1, value);
+    node->SetCell(FView->Col(), value);
     // The node may have normalised what it stored.
-    if (Node() == node) setText(PropValueText(node->GetValue(FView->Col() - 1)));
+    if (Node() == node) setText(PropValueText(node->GetCell(FView->Col())));
 }
 
 void TPropInplaceEditor::AcceptListItem(const QString& text) {
@@ -201,7 +201,11 @@ bool TPropInplaceEditor::GridKey(QKeyEvent* event) {
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         CommitValue();
-        selectAll();
+        // A caption's edit ends with its Enter.
+        if (FView->Col() == 0)
+            FView->EndCaptionEdit();
+        else
+            selectAll();
         return true;
     }
     return TGridInplaceEdit::GridKey(event);

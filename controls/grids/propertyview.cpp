@@ -217,6 +217,26 @@ void TECPropertyNode::SetValue(int index, const QVariant& value) {
     QVariant& stored = FValues[static_cast<size_t>(index)];
     if (PropValuesEqual(stored, value) && (stored.metaType() == value.metaType() || FView->FToggling)) return;
     stored = value;
+    RaiseChanged(index + 1);
+}
+
+QVariant TECPropertyNode::GetCell(int col) const {
+    return col == 0 ? QVariant(FCaption) : GetValue(col - 1);
+}
+
+void TECPropertyNode::SetCell(int col, const QVariant& value) {
+    if (col != 0) {
+        SetValue(col - 1, value);
+        return;
+    }
+    const QString caption = value.toString();
+    if (caption == FCaption) return;
+    FCaption = caption;
+    FView->NodeChanged();
+    RaiseChanged(0);
+}
+
+void TECPropertyNode::RaiseChanged(int col) {
     if (FView->Updating()) return;
     if (!FView->FStoring || FView->FEditButtonHandler) FView->RefreshEditor();
     TECPropertyView* view = FView;
@@ -229,7 +249,7 @@ void TECPropertyNode::SetValue(int index, const QVariant& value) {
         view->FChangingNodes.pop_back();
         if (freed) return;
     }
-    if (FRowIndex >= 0) view->InvalidateCell(index + 1, FRowIndex + view->FixedRows());
+    if (FRowIndex >= 0) view->InvalidateCell(col, FRowIndex + view->FixedRows());
 }
 
 bool TECPropertyNode::GetEditable(int col) const {
@@ -719,14 +739,19 @@ void TECPropertyView::ToggleCurrent() {
 }
 
 void TECPropertyView::CommitPendingText() {
-    if (FTextPending && !FDestroying && !FStoring && Col() > 0) {
+    if (FTextPending && !FDestroying && !FStoring && Col() >= 0) {
         if (TECPropertyNode* node = GetCurrentNode()) {
             FStoring = true;
-            node->SetValue(Col() - 1, FPendingText);
+            node->SetCell(Col(), FPendingText);
             FStoring = false;
         }
     }
     FTextPending = false;
+}
+
+void TECPropertyView::EndCaptionEdit() {
+    FCaptionEditing = false;
+    if (Col() == 0) HideEditor();
 }
 
 void TECPropertyView::EditorTextEdited(const QString& text) {
@@ -875,11 +900,20 @@ bool TECPropertyView::CanEditShow() {
                   ((Options() & goAlwaysShowEditor) || GridFocused());
     if (result && Row() >= FixedRows()) {
         TECPropertyNode* node = GetCurrentNode();
-        result = Col() > 0 && node && GetCellEditStyle(Col(), Row()) != esReadOnly &&
-                 GetCellEditType(Col(), Row()) != etBoolean && node->GetEditable(Col());
+        if (Col() == 0)
+            result = FCaptionEditing && CaptionEditable(node);
+        else
+            result = Col() > 0 && node && GetCellEditStyle(Col(), Row()) != esReadOnly &&
+                     GetCellEditType(Col(), Row()) != etBoolean && node->GetEditable(Col());
     }
     if (OnCanEditShow) return OnCanEditShow(*this);
     return result;
+}
+
+bool TECPropertyView::CaptionEditable(const TECPropertyNode* node) const {
+    const TECPropertyColumn* column = Column(0);
+    return node && column && column->FEditType != etNone && column->FEditType != etBoolean &&
+           column->FEditStyle != esReadOnly && node->FEditStyle != esReadOnly && node->GetEditable(0);
 }
 
 bool TECPropertyView::CanEditAcceptKey(QChar key) {
@@ -892,12 +926,16 @@ QLineEdit* TECPropertyView::CreateEditor() {
 
 QString TECPropertyView::GetEditText(int col, int row) {
     TECPropertyNode* node = GetRowNode(row - FixedRows());
-    if (!node || col <= 0) return {};
-    return PropValueText(node->GetValue(col - 1));
+    if (!node || col < 0) return {};
+    return PropValueText(node->GetCell(col));
 }
 
 void TECPropertyView::UpdateEditorContents() {
-    if (TPropInplaceEditor* editor = Editor()) editor->UpdateContents();
+    TPropInplaceEditor* editor = Editor();
+    if (!editor) return;
+    editor->UpdateContents();
+    // A caption is typed over as a whole.
+    if (Col() == 0) editor->selectAll();
 }
 
 void TECPropertyView::EditorHiding() {
@@ -906,6 +944,7 @@ void TECPropertyView::EditorHiding() {
 
 bool TECPropertyView::SelectCell(int col, int row) {
     CommitPendingText();
+    FCaptionEditing = false;
     bool canSelect = true;
     if (OnSelectCell) OnSelectCell(*this, col, row, canSelect);
     FRestoringWidths = true;
@@ -974,6 +1013,12 @@ void TECPropertyView::keyPressEvent(QKeyEvent* event) {
                 return;
             }
         }
+        // F2 or a typed character asks the caption cell to edit.
+        const QString text = event->text();
+        if (Col() == 0 && CaptionEditable(node) &&
+            (event->key() == Qt::Key_F2 ||
+             (!text.isEmpty() && text[0].unicode() >= 32 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))))
+            FCaptionEditing = true;
         TECGridBase::keyPressEvent(event);
         ToggleCurrent();
     });

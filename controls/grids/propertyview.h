@@ -2,7 +2,8 @@
 // caption in the first column (indented by its depth, with an expand mark)
 // and its values in the other columns. Columns carry the titles and the
 // default edit settings of their cells; a cell is edited in place by
-// TPropInplaceEditor (propeditor.h). Boolean cells are check boxes toggled
+// TPropInplaceEditor (propeditor.h), a caption only where column 0 is made
+// editable, and then on request. Boolean cells are check boxes toggled
 // by a click or Space.
 #pragma once
 
@@ -89,6 +90,11 @@ public:
     // Editable flags by grid column; a flag never set reads true.
     bool GetEditable(int col) const;
     void SetEditable(int col, bool flag);
+    // A cell by grid column: the caption in column 0, else the value of
+    // index col - 1. Setting a cell raises the view's change event as an
+    // edit does (SetCaption does not).
+    QVariant GetCell(int col) const;
+    void SetCell(int col, const QVariant& value);
 
     bool Expanded() const { return FExpanded; }
     void SetExpanded(bool flag);
@@ -134,6 +140,8 @@ private:
     TQVFont FFont;
 
     void SetLevels(int level);
+    // The view's change event for the node, then the cell repainted.
+    void RaiseChanged(int col);
     void PaintCell(TQVBitmapCanvas& canvas, int col, const QRect& rect);
 };
 
@@ -245,6 +253,8 @@ public:
     void ToggleCurrent();
     void RepaintFromRow(int rowIndex);
     void CommitPendingText();
+    // Closes the editor of the caption cell until it is asked for again.
+    void EndCaptionEdit();
     void RebuildRows(int fromRow = 0);
 
     // --- columns: item N describes grid column N
@@ -340,6 +350,9 @@ private:
     bool FTextPending = false;
     QString FPendingText;
     bool FRestoringWidths = false;
+    // The caption cell was asked to edit (F2 or a typed key); dropped when
+    // the current cell changes.
+    bool FCaptionEditing = false;
     bool FDestroying = false;
     bool FAutoSize = false;
     bool FShowButtons = false;
@@ -348,6 +361,11 @@ private:
     TQVFont FFont;
 
     std::vector<TECPropertyNode*>& SiblingsOf(TECPropertyNode* node);
+    // Column 0 edits only where its column item gives it an edit type and a
+    // style other than read-only, and the node allows it (its style and its
+    // flag for column 0); then it edits on request (F2 or a typed key), never
+    // by itself, so that clicks on a row's caption keep reaching the rows.
+    bool CaptionEditable(const TECPropertyNode* node) const;
     void NodeChanged();
     void RefreshEditor();
     void ApplyAutoSize();

@@ -92,6 +92,38 @@ void TECMenu::Escape() {
     if (previous) previous->setFocus(Qt::OtherFocusReason);
 }
 
+void TECMenu::ArmForHover() {
+    // A popup opened from the keyboard is armed as a click arms it: resting
+    // the pointer on an item of it opens that item's popup.
+    if (!FItem->OpenChild()) return;
+    EnterMenu(this);
+    Armed = true;
+    StartMenuTimer();
+}
+
+bool TECMenu::OpenByAccelerator(QChar letter) {
+    if (!isVisible() || !isEnabled() || !letter.isLetterOrNumber()) return false;
+    for (int i = 0; i < FItem->GetCount(); ++i) {
+        TECMenuItem* item = FItem->GetItem(i);
+        if (!item->Shown() || !item->Enabled()) continue;
+        const TECAcceleratedText text = SplitAccelerator(item->Caption());
+        if (text.Underlined < 0 || text.Underlined >= text.Text.size() ||
+            text.Text[text.Underlined].toLower() != letter.toLower())
+            continue;
+        DropPopups();
+        if (!hasFocus()) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != this) FPreviousFocus = focus;
+            setFocus(Qt::ShortcutFocusReason);
+        }
+        FItem->SetSelected(item);
+        if (item->HasShownChildren()) FItem->KeyDown(Qt::Key_Down);
+        ArmForHover();
+        return true;
+    }
+    return false;
+}
+
 void TECMenu::keyPressEvent(QKeyEvent* event) {
     try {
         // While a popup is open its innermost level takes the keys.
@@ -104,6 +136,7 @@ void TECMenu::keyPressEvent(QKeyEvent* event) {
         QPointer<TECMenu> self(this);
         FItem->KeyDown(event->key());  // Enter runs a handler, which may free the bar
         if (self && event->key() == Qt::Key_Escape && FPreviousFocus) Escape();
+        else if (self) ArmForHover();
     } catch (...) {
     }
 }

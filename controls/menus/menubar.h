@@ -41,6 +41,11 @@ public:
     // Closes an open popup, returns every bar item to state 0 and gives the
     // keyboard back (Escape in the bar).
     void Escape();
+    // Alt with a letter: the shown, enabled item whose underlined letter
+    // ("&File") it is takes the keyboard, highlighted, and opens its popup
+    // (the arrows then move on, Escape gives the keyboard back). False
+    // when no item has that letter.
+    bool OpenByAccelerator(QChar letter);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,6 +59,7 @@ protected:
 
 private:
     void DropPopups();
+    void ArmForHover();
     TECMenuItem* FItem;
     bool FImaging = true;
     unsigned FTickInterval = 300;

@@ -1,11 +1,13 @@
 // Menu items: the tree, held updates, layout, painting, input and clicking.
 #include "controls/menus/menuitem.h"
 
+#include <QFontMetricsF>
 #include <QAction>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "controls/common/imagelist.h"
@@ -70,16 +72,40 @@ const TFontFigures& FontFigures(const TQVFont& font) {
     return found->second;
 }
 
+// The font a text picture is drawn in (on a 96 dpi picture).
+QFont PictureFont(const TQVFont& font) {
+    TQVCanvas& measure = MeasureCanvas();
+    measure.SetFont(font);
+    QFont qfont = measure.QtFont(font);
+    qfont.setPointSizeF(measure.EmPixels(font) * 72.0 / 96.0);
+    qfont.setUnderline(font.Underline);
+    qfont.setStrikeOut(font.StrikeOut);
+    return qfont;
+}
+
+} // namespace
+
+int DrawnTextWidth(const std::string& text, const TQVFont& font) {
+    const QFont qfont = PictureFont(font);
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    const int drawn = static_cast<int>(std::ceil(QFontMetricsF(qfont, &device).horizontalAdvance(QString::fromStdString(text))));
+    TQVCanvas& measure = MeasureCanvas();
+    measure.SetFont(font);
+    return std::max(measure.TextWidth(text), drawn);
+}
+
+namespace {
+
 QImage TextPicture(const std::string& text, const TQVFont& font) {
     TQVCanvas& measure = MeasureCanvas();
     measure.SetFont(font);
-    const int width = std::max(1, measure.TextWidth(text) + 3);
+    const int width = std::max(1, DrawnTextWidth(text, font) + 3);
+    measure.SetFont(font);
     const int height = std::max(1, measure.TextHeight(text) + 1);
     const double ascent = FontFigures(font).Ascent;
-    QFont qfont = measure.QtFont(font);
-    qfont.setPointSizeF(measure.EmPixels(font) * 72.0 / 96.0);  // on a 96 dpi picture
-    qfont.setUnderline(font.Underline);
-    qfont.setStrikeOut(font.StrikeOut);
+    const QFont qfont = PictureFont(font);
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     picture.setDotsPerMeterX(3780);
     picture.setDotsPerMeterY(3780);
@@ -257,9 +283,11 @@ void TECMenuItem::Remove(TECMenuItem* item) {
 }
 
 TECMenuItem* TECMenuItem::Find(const QString& text) const {
+    // A caption is found with or without its accelerator's "&".
     for (TECMenuItem* child : FChildren)
         if (child->objectName().compare(text, Qt::CaseInsensitive) == 0 ||
-            child->FCaption.compare(text, Qt::CaseInsensitive) == 0)
+            child->FCaption.compare(text, Qt::CaseInsensitive) == 0 ||
+            SplitAccelerator(child->FCaption).Text.compare(text, Qt::CaseInsensitive) == 0)
             return child;
     return nullptr;
 }
@@ -485,9 +513,7 @@ void TECMenuItem::Assign(const TECMenuItem& source) {
 // --- Layout -----------------------------------------------------------------
 
 int TECMenuItem::TextWidthOf(const QString& text, const TQVFont& font) const {
-    TQVCanvas& canvas = MeasureCanvas();
-    canvas.SetFont(font);
-    return canvas.TextWidth(Utf8(SplitAccelerator(text).Text));
+    return DrawnTextWidth(Utf8(SplitAccelerator(text).Text), font);
 }
 
 void TECMenuItem::Realign() {
@@ -798,8 +824,9 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
         }
         MenuText(canvas, tx, ty, utf8);
         if (shown.Underlined >= 0) {
-            const int ux = tx + canvas.TextWidth(Utf8(text.left(shown.Underlined)));
-            const int uw = std::max(1, canvas.TextWidth(Utf8(text.mid(shown.Underlined, 1))));
+            // Under the letter as drawn.
+            const int ux = tx + DrawnTextWidth(Utf8(text.left(shown.Underlined)), font);
+            const int uw = std::max(1, DrawnTextWidth(Utf8(text.mid(shown.Underlined, 1)), font));
             const int uy = ty + static_cast<int>(figures.Ascent) + 1;
             canvas.SetPen(font.Color);
             canvas.Line(ux, uy, ux + uw - 1, uy);

@@ -69,6 +69,10 @@ struct TECAcceleratedText {
     int Underlined = -1;
 };
 TECAcceleratedText SplitAccelerator(const QString& caption);
+// The width of a text as the menus draw it: the canvas's measure, or the
+// platform renderer's where its glyphs come out wider. Lists are laid out
+// by it, so that no caption runs past its list's edge.
+int DrawnTextWidth(const std::string& text, const TQVFont& font);
 
 // Menus keep the pictures of the texts they have drawn; this forgets them.
 void ClearMenuTextPictures();

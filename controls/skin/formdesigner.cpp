@@ -353,7 +353,11 @@ void TECFormDesigner::ApplyFrame(bool on) {
         FSavedMargins = form.contentsMargins();
         FSavedTracking = form.hasMouseTracking();
         // No caption buttons of the system's: the border icons are empty.
-        form.setWindowFlags((FSavedFlags & Qt::WindowType_Mask) | Qt::FramelessWindowHint);
+        // The form's other hints stay (a stay-on-top form stays on top).
+        constexpr Qt::WindowFlags captionHints = Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                                                  Qt::WindowContextHelpButtonHint | Qt::CustomizeWindowHint;
+        form.setWindowFlags((FSavedFlags & ~captionHints) | Qt::FramelessWindowHint);
         form.setMouseTracking(true);
     } else {
         // The hints come back; the kind stays what it is now: a form put

@@ -109,8 +109,8 @@ void TFFileEditor::InsertDesignBranch(TEntryState& state) {
     if (palette.Down("CBChar")) {
         const auto glyph = FHost.EntryDialogs().CharProperties();
         if (!glyph) return;
+        // The character takes the music font itself; the score's fonts stay.
         const int font = FHost.MusicFontIndex();
-        if (!score.TextFonts().empty()) score.TextFonts()[0].Name = font == 1 ? "Corvant Glyphs Jazz" : "Corvant Glyphs";
         TQVPresentation presentation = Presentation(5, quick, x1, y2 - 128);
         presentation.UseFontStyle = 0;
         if (font < 12) {

@@ -318,9 +318,10 @@ public:
     bool SaveToFile(const std::string& fileName, int filterIndex);
     // Copies the file on disk to the next numbered backup beside it
     // ("Song.v7.sfb") and prunes the oldest, as the settings say. A copy
-    // that cannot be made whole is removed and reported, and nothing is
-    // pruned.
-    void MakeBackup(const std::string& fileName);
+    // that cannot be made whole is removed and nothing is pruned; the
+    // result then says why ("The backup copy ... could not be made (...)"),
+    // for the save to report with its own outcome. Empty otherwise.
+    std::string MakeBackup(const std::string& fileName);
     // Asks to save a modified document; true when it may be closed.
     bool QueryClose();
     // Saves the active piece (part) as a document of its own; true when

@@ -59,6 +59,12 @@ constexpr int SizeEighths = 8;
 constexpr const char* MusicFace = "Corvant Glyphs";
 constexpr const char* JazzMusicFace = "Corvant Glyphs Jazz";
 
+// A page mark's flag byte for a number style or date format of the popups:
+// the style in bits 4-7, no page total (bits 0-1).
+uint8_t StyleFlags(int style) {
+    return static_cast<uint8_t>(std::clamp(style, 0, 15) << 4);
+}
+
 int HeldToSize(int pixels) {
     const int64_t eighths = static_cast<int64_t>(pixels) * SizeEighths;
     return static_cast<int>(std::clamp<int64_t>(eighths, 0, UINT16_MAX));
@@ -170,12 +176,12 @@ void TFFileEditor::DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, i
         if (!number) return;
         const TQVPoint at = point(false);
         entry.InsertPageMark(presentation(PageMarkStyle, false, at.X, at.Y), 0,
-                             static_cast<uint8_t>(palette.Value("PageNumberFormat")),
+                             StyleFlags(palette.Value("PageNumberFormat")),
                              static_cast<uint8_t>(palette.Value("PageNumberAlignment")), color, number->Start - 1);
     } else if (palette.Down("CBPageDate")) {
         const TQVPoint at = point(false);
-        entry.InsertPageMark(presentation(PageMarkStyle, false, at.X, at.Y), 1,
-                             static_cast<uint8_t>(palette.Value("DateFormat")), 0, color, 0);
+        entry.InsertPageMark(presentation(PageMarkStyle, false, at.X, at.Y), 1, StyleFlags(palette.Value("DateFormat")),
+                             0, color, 0);
     } else if (palette.Down("CBOLEObject")) {
         // No embedded objects on this system: the insertion makes nothing
         // and says so.

@@ -141,7 +141,7 @@ std::string TFFileEditor::SaveAsFileName(const std::string& chosen, int filterIn
 
 // --- backups -------------------------------------------------------------------------------------------
 
-void TFFileEditor::MakeBackup(const std::string& fileName) {
+std::string TFFileEditor::MakeBackup(const std::string& fileName) {
     TBackupSettings settings;
     if (const TQVProgramSettings* program = FHost.ProgramSettings()) {
         settings.Save = program->Values().SaveBackUp;
@@ -151,7 +151,7 @@ void TFFileEditor::MakeBackup(const std::string& fileName) {
     settings.Count = std::clamp(settings.Count, 1, 100);
     const fs::path path(fileName);
     const std::string base = path.stem().string();
-    if (!settings.Save || IsBackupCopyName(base)) return;
+    if (!settings.Save || IsBackupCopyName(base)) return {};
     const fs::path folder = path.parent_path();
     const std::string prefix = base + ".v";
     const std::string suffix = ".sfb";
@@ -174,9 +174,9 @@ void TFFileEditor::MakeBackup(const std::string& fileName) {
     // The file as it is on the disk, before the new content replaces it; a
     // document never written has nothing to copy. The copy is written whole
     // or not at all (through a temporary file of the document's); one that
-    // fails is reported, and the older copies are then kept.
+    // fails is answered, and the older copies are then kept.
     error.clear();
-    if (!fs::is_regular_file(path, error)) return;
+    if (!fs::is_regular_file(path, error)) return {};
     const fs::path copy = copyName(next);
     try {
         TQVFileStream source(fileName, TQVFileMode::OpenRead);
@@ -197,14 +197,10 @@ void TFFileEditor::MakeBackup(const std::string& fileName) {
         const fs::perms mode = fs::status(path, error).permissions();
         if (!error) fs::permissions(copy, mode & fs::perms::mask, error);
     } catch (const std::exception& e) {
-        FHost.ShowMessage(SaveText(55),
-                          "The backup copy " + copy.string() + " could not be made (" + e.what() +
-                              "); the document is saved without it.",
-                          0, mbOk);
-        return;
+        return "The backup copy " + copy.string() + " could not be made (" + e.what() + ")";
     }
 
-    if (!settings.Limit || static_cast<int>(numbers.size()) < settings.Count) return;
+    if (!settings.Limit || static_cast<int>(numbers.size()) < settings.Count) return {};
     std::sort(numbers.begin(), numbers.end());
     size_t remaining = numbers.size();
     for (const int number : numbers) {
@@ -213,6 +209,7 @@ void TFFileEditor::MakeBackup(const std::string& fileName) {
         fs::remove(copyName(number), error);
         --remaining;
     }
+    return {};
 }
 
 // --- saving ----------------------------------------------------------------------------------------------
@@ -239,7 +236,9 @@ bool TFFileEditor::SaveAs(bool fromSave) {
     }
     if (!ConfirmReplace(name)) return false;
     if (!SaveToFile(name, filter)) return false;
+    // Saved in its own format: Save writes there from now on without asking.
     FileName = name;
+    HasFileName = true;
     FCaption = fs::path(name).stem().string();
     FHost.DocumentRenamed(*this);
     FHost.UpdateActions();
@@ -280,13 +279,22 @@ bool TFFileEditor::SaveToFile(const std::string& fileName, int filterIndex) {
                 return SaveAs(false);
             }
         }
-        MakeBackup(fileName);
-        if (SaveServices.WriteScore) SaveServices.WriteScore(*QVScore, fileName);
-        else QVScore->SaveToFile(fileName);
+        // A backup copy that failed is told with the save's own outcome,
+        // after it: only what happened is said.
+        const std::string backupFailure = MakeBackup(fileName);
+        try {
+            if (SaveServices.WriteScore) SaveServices.WriteScore(*QVScore, fileName);
+            else QVScore->SaveToFile(fileName);
+        } catch (const std::exception& e) {
+            ReportSaveError(std::string(e.what()) + (backupFailure.empty() ? "" : "\n" + backupFailure + "."));
+            return false;
+        }
         DocumentKind = 0;
         Modified = false;
         LastSaveTick = FHost.TickCount();
         FHost.UpdateActions();
+        if (!backupFailure.empty())
+            FHost.ShowMessage(SaveText(55), backupFailure + "; the document is saved without it.", 0, mbOk);
         return true;
     } catch (const std::exception& e) {
         ReportSaveError(e.what());

@@ -9,6 +9,7 @@
 #include "controls/menus/menuitem.h"
 #include "controls/menus/menuwindow.h"
 #include "editor/document/fileeditor.h"
+#include "editor/setup/propertystep.h"
 #include "layout/layoutrecords.h"
 #include "model/movement.h"
 #include "model/part.h"
@@ -235,7 +236,8 @@ void TFFileEditor::CreateTrackList() {
         TAlignment Alignment;
     };
     static const TColumnDesign design[TrackColumn::Count] = {
-        {"Name", 128, etString, esReadOnly, false, TAlignment::Left},
+        // The name cell edits where a row allows it (voices), on F2 or typing.
+        {"Name", 128, etString, esEdit, false, TAlignment::Left},
         {"Instrument", 24, etString, esEllipsis, true, TAlignment::Right},
         {"Channel", 24, etString, esEllipsis, true, TAlignment::Right},
         {"Mute", 20, etBoolean, esEdit, false, TAlignment::Left},
@@ -386,8 +388,8 @@ void TFFileEditor::AddTrackRow(TQVObject* sender, TQVObject* owner) {
     bool second = false;
     if (auto* piece = dynamic_cast<TQVPiece*>(sender)) {
         if (TrackRow(piece)) return;
+        // A piece is named in its properties.
         row = add(nullptr, QVScore->IndexOfPiece(piece), esEdit, TrackImage::Piece, false);
-        row->SetEditable(TrackColumn::Name, true);
     } else if (auto* part = dynamic_cast<TQVPart*>(sender)) {
         TECPropertyNode* parent = TrackRow(part->Piece());
         if (!parent || TrackRow(part)) return;
@@ -523,6 +525,15 @@ void TFFileEditor::PVTracksChangeData(TECPropertyNode& node) {
         }
     } showStored{*this, node, object, second};
 
+    if (col == TrackColumn::Name) {
+        // A typed voice name, one undo step; the caption shown for a voice
+        // without a name changes nothing, an empty cell clears the name.
+        if (!voice) return;
+        const std::string name = node.Caption().toStdString();
+        if (name == voice->Name() || name == TrackCaption(voice, &node)) return;
+        RunPropertyStep(*QVScore, ObjectKind::Voice, voice, [&](TQVUndoRecord*) { voice->SetName(name); });
+        return;
+    }
     const QVariant value = node.GetValue(col - 1);
     if (col == TrackColumn::Mute) {
         const bool mute = value.toBool();

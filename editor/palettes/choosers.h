@@ -438,6 +438,12 @@ public:
     void SetShowNumber(bool value);
     std::function<void(TFChooseTreole& sender)> OnChange;
     std::function<void(TFChooseTreole& sender)> OnCancel;
+    // A key that is none of the chooser's own (its numbers and their edit
+    // keys, the boxes' Space, Return, Escape, keys with Ctrl or Alt): the
+    // choice is taken as Return takes it, the chooser closes and the key
+    // goes here, to the palette that opened it, so a note key typed at once
+    // enters the note in the tuplet. Unset: the chooser keeps such keys.
+    std::function<void(QKeyEvent& key)> OnPaletteKey;
 
     QSpinBox* UDTreole = nullptr;
     QSpinBox* UDCount = nullptr;

@@ -1,6 +1,7 @@
 #include "editor/palettes/entrychoosers.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/settings/hotkeys.h"
 #include "editor/palettes/choosers.h"
 #include "editor/palettes/entrypalettehost.h"
 #include "editor/palettes/keyboardpalette.h"
@@ -8,6 +9,7 @@
 #include "editor/palettes/piano.h"
 #include "editor/palettes/recording.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace qv {
@@ -24,9 +26,12 @@ TFChooseDrum* NewDrumMapChooser(const TQVDrumStyles* drums) {
 }
 
 // The tuplet chooser of a palette whose answers are TupletChosen(number,
-// bracket) and TupletCancelled (by whatever names the palette has them).
-template <class TPalette, class TChosen, class TCancelled>
-void OpenTuplet(TPalette& palette, QWidget* button, int number, bool bracket, TChosen chosen, TCancelled cancelled) {
+// bracket) and TupletCancelled (by whatever names the palette has them);
+// the keys that are not the chooser's go to the palette's key handler as
+// the key code it takes.
+template <class TPalette, class TChosen, class TCancelled, class TKeyCode>
+void OpenTuplet(TPalette& palette, QWidget* button, int number, bool bracket, TChosen chosen, TCancelled cancelled,
+                TKeyCode keyCode) {
     QPointer<TPalette> guarded(&palette);
     ShowTupletChooser(
         button, number, bracket,
@@ -35,8 +40,16 @@ void OpenTuplet(TPalette& palette, QWidget* button, int number, bool bracket, TC
         },
         [guarded, cancelled] {
             if (guarded) (guarded->*cancelled)();
+        },
+        [guarded, keyCode](QKeyEvent& key) {
+            if (guarded) guarded->FormKeyDown(keyCode(key), key.modifiers());
         });
 }
+
+// Key codes: the Qt key itself, or the virtual-key code of the keyboard palette.
+int QtKey(const QKeyEvent& key) { return key.key(); }
+int VirtualKey(const QKeyEvent& key) { return QtKeyToVirtualKey(key.key(), key.modifiers()); }
+int RecordingKey(const QKeyEvent& key) { return TFRecording::KeyCode(key.key(), key.modifiers()); }
 
 template <class TPalette> void OpenDrumStyle(TPalette& palette, QWidget* button, const TQVDrumStyles* drums) {
     QPointer<TPalette> guarded(&palette);
@@ -54,7 +67,8 @@ void OpenPianoChooser(TFPiano& piano, const std::string& name) {
         // The notes palette's bracket option where there is one.
         bool bracket = piano.TreoleBracket();
         piano.Host().NotesTreoleBracket(bracket);
-        OpenTuplet(piano, button, piano.Treole(), bracket, &TFPiano::TreoleChosen, &TFPiano::TreoleCancelled);
+        OpenTuplet(piano, button, piano.Treole(), bracket, &TFPiano::TreoleChosen, &TFPiano::TreoleCancelled,
+                   QtKey);
     } else if (name == "CBDrumNote") {
         OpenDrumStyle(piano, button, piano.Host().NotesDrums());
     } else if (name == "CBVorschlag") {
@@ -73,7 +87,7 @@ void OpenKeyboardChooser(TFKeyboard& keyboard, const std::string& name) {
     if (!button) return;
     if (name == "CBTreole") {
         OpenTuplet(keyboard, button, keyboard.Treole(), keyboard.Host().TupletBracket(), &TFKeyboard::TupletChosen,
-                   &TFKeyboard::TupletCancelled);
+                   &TFKeyboard::TupletCancelled, VirtualKey);
     } else if (name == "CBBracketStyle") {
         QPointer<TFKeyboard> guarded(&keyboard);
         ShowBracketKindChooser(button, keyboard.BracketStyle(), [guarded](int code) {
@@ -87,7 +101,8 @@ void OpenRecordingChooser(TFRecording& recording, const std::string& name) {
     if (!button) return;
     if (name == "CBTreole") {
         OpenTuplet(recording, button, recording.Treole(), recording.Host().TupletBracket(), &TFRecording::TupletChosen,
-                   &TFRecording::TupletCancelled);
+                   &TFRecording::TupletCancelled,
+                   RecordingKey);
     } else if (name == "CBDrumNote") {
         OpenDrumStyle(recording, button, recording.Host().Drums());
     }

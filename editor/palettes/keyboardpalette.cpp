@@ -139,6 +139,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
     chord->SetCaption("+");
     chord->SetGroupIndex(2);
     chord->SetAllowAllUp(true);
+    chord->OnClick = [this](TECCharButton&) { ChordToggled(); };
     for (const TAttribute& attribute : Attributes) {
         TECCharButton* button = MakeButton(attribute.Name, attribute.Hint, attribute.Label);
         const std::string name = attribute.Name;
@@ -332,6 +333,8 @@ void TFKeyboard::Insert(bool note, int octave, int step) {
         }
     });
     if (!inserted || !window) return;
+    FChordAt = chord ? CursorPlace(*window) : std::array<int, 6>{};
+    FChordBuilt = chord;
     if (!chord) window->AdvanceCursor(score.FLastDuration, -1, -1, true);
     TQVProgramSettings* settings = FHost.Settings();
     if (note && settings && settings->Values().PlayMouse)
@@ -423,6 +426,27 @@ void TFKeyboard::ApplyAttribute(const std::string& button) {
     FApplying.clear();
 }
 
+std::array<int, 6> TFKeyboard::CursorPlace(const TQVWindow& window) {
+    return {window.FCursorPiece, window.FCursorPart, window.FCursorMeasure,
+            window.FCursorStaff, window.FCursorVoice, window.FCursorTick};
+}
+
+void TFKeyboard::ChordToggled() {
+    const bool built = FChordBuilt;
+    FChordBuilt = false;
+    if (Button("CBChord")->Down() || !built) return;
+    // The chord just built stays where it is: the cursor, still at the
+    // chord, moves past it, so the next note follows the chord instead of
+    // replacing it.
+    TFFileEditor* editor = FHost.ActiveEditor();
+    if (!editor || !editor->QVScore) return;
+    TQVScore& score = *editor->QVScore;
+    TQVWindow* window = editor->GetActiveWindow();
+    if (!window || CursorPlace(*window) != FChordAt) return;
+    if (score.FLastDuration > 0) window->AdvanceCursor(score.FLastDuration, -1, -1, true);
+    score.FLastDuration = 0;
+}
+
 // --- choosers ----------------------------------------------------------------------------------
 
 void TFKeyboard::OpenTupletChooser() {
@@ -497,7 +521,10 @@ bool TFKeyboard::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Vk::Backquote: InsertClef(); return true;
     case Vk::Comma: OctaveDown(); return true;
     case Vk::Period: OctaveUp(); return true;
-    case Vk::Slash: Button("CBChord")->SetDown(!Button("CBChord")->Down()); return true;
+    case Vk::Slash:
+        Button("CBChord")->SetDown(!Button("CBChord")->Down());
+        ChordToggled();
+        return true;
     case 'I':
         if (Button("CBTreole")->Down())
             Button("CBTreole")->SetDown(false);

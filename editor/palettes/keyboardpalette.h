@@ -26,6 +26,7 @@ namespace qv {
 
 class TECCharButton;
 class TECUpDown;
+class TQVWindow;
 class TQVEntryPaletteHost;
 
 class TFKeyboard : public QWidget, public TQVPaletteAccess {
@@ -128,6 +129,10 @@ private:
     void LayOut(const std::vector<std::vector<QWidget*>>& lines, bool columns, int left, int top);
     // The note, its attributes and the insert of a note or rest.
     void Insert(bool note, int octave, int step);
+    // The chord button went up or down (click or key): leaving chord mode
+    // moves the cursor past the chord entered at it.
+    void ChordToggled();
+    static std::array<int, 6> CursorPlace(const TQVWindow& window);
     TFFileEditor* EntryEditor();
     void Store(const std::string& name, int value);
 
@@ -141,6 +146,9 @@ private:
     int FClef = 0;
     int FButtonAlign = 0;
     bool FLoading = true;
+    // The last entry was a note of a chord at the cursor, which stayed there.
+    bool FChordBuilt = false;
+    std::array<int, 6> FChordAt{};
     // The attribute button being applied (read as down meanwhile).
     std::string FApplying;
     QSize FPreferred;

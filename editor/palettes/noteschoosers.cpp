@@ -72,6 +72,10 @@ void OpenTupletChooser(TFNotes& notes, TECCharButton* button) {
         },
         [palette] {
             if (palette) palette->TreoleCleared();
+        },
+        [palette](QKeyEvent& key) {
+            int code = TFNotes::KeyCode(key);
+            if (palette && code != 0) palette->FormKeyDown(code, key.modifiers());
         });
     chooser.SetCount(notes.FTreoleCount);
     chooser.SetFullFormat(notes.FTreoleFormat);
@@ -81,7 +85,8 @@ void OpenTupletChooser(TFNotes& notes, TECCharButton* button) {
 } // namespace
 
 TFChooseTreole& ShowTupletChooser(QWidget* button, int number, bool bracket,
-                                  std::function<void(TFChooseTreole&)> changed, std::function<void()> cancelled) {
+                                  std::function<void(TFChooseTreole&)> changed, std::function<void()> cancelled,
+                                  std::function<void(QKeyEvent&)> paletteKey) {
     TFChooseTreole* chooser = SharedTupletChooser();
     if (!chooser) {
         chooser = new TFChooseTreole;
@@ -95,6 +100,7 @@ TFChooseTreole& ShowTupletChooser(QWidget* button, int number, bool bracket,
     chooser->OnCancel = [cancelled = std::move(cancelled)](TFChooseTreole&) {
         if (cancelled) cancelled();
     };
+    chooser->OnPaletteKey = std::move(paletteKey);
     chooser->ShowUnder(button);
     return *chooser;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QKeyEvent;
 class QWidget;
 
 namespace qv {
@@ -26,9 +27,13 @@ void OpenNotesChooser(TFNotes& notes, const std::string& button);
 // The palettes' one tuplet chooser: made when none is open (it is freed when
 // it closes), preset with a tuplet number and the bracket option and shown
 // under the button. Changed runs on every change and on Enter, cancelled on
-// Esc. Answers the chooser (the caller may preset more).
+// Esc; paletteKey (when given) takes the keys that are none of the chooser's
+// own, after the choice was taken and the chooser closed (a note key typed
+// at once enters the note in the tuplet). Answers the chooser (the caller
+// may preset more).
 TFChooseTreole& ShowTupletChooser(QWidget* button, int number, bool bracket,
-                                  std::function<void(TFChooseTreole&)> changed, std::function<void()> cancelled);
+                                  std::function<void(TFChooseTreole&)> changed, std::function<void()> cancelled,
+                                  std::function<void(QKeyEvent&)> paletteKey = {});
 
 // The bracket chooser narrowed to its three brackets, the one of a kind
 // pressed (the kind is the chooser's code less one); chosen gets the code

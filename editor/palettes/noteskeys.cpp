@@ -403,8 +403,9 @@ bool TFNotes::LetterKeyDown(int key, bool shiftKey, bool quick, int quickSpace, 
         if (CBLyric->Down()) {
             PointMode();
         } else {
-            // The K itself is not typed into the new syllable.
-            if (window) window->FSkipNextChar = true;
+            // The K's character comes with this key press, which the
+            // palette takes: the new syllable starts with the next letter
+            // typed, nothing is held back.
             CBLyric->SetDown(true);
             CBClefClick(*CBLyric);
         }

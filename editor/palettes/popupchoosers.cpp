@@ -11,6 +11,8 @@
 #include "model/musichelpers.h"
 #include "platform/graphics/canvas.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -574,7 +577,70 @@ void TFChooseTreole::Changed() {
     });
 }
 
+namespace {
+
+// The keys the tuplet chooser's own controls take: digits and the edit and
+// move keys of its numbers, Space on a box, the keys that close it, and
+// every key with Ctrl or Alt.
+// How long a chooser closed by a palette's key stays (hidden) for the keys
+// typed right after that one.
+constexpr int KeysInFlightMs = 300;
+
+bool TupletChooserKey(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+    const int key = event.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return true;
+    switch (key) {
+    case Qt::Key_Space: return qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_unknown:
+    case 0: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 bool TFChooseTreole::ChooserKey(QKeyEvent& event) {
+    // Keys typed quickly after the one that closed the chooser may still
+    // come to its window: they go to the palette too, in their order.
+    if (OnPaletteKey && !isVisible()) {
+        OnPaletteKey(event);
+        return true;
+    }
+    if (OnPaletteKey && !TupletChooserKey(event)) {
+        // Taken as Return takes it; the key then goes to the palette with
+        // the chooser out of its way. The hidden chooser stays a moment for
+        // the keys already on their way to it.
+        if (OnChange) OnChange(*this);
+        hide();
+        OnPaletteKey(event);
+        QTimer::singleShot(KeysInFlightMs, this, [this] {
+            if (!isVisible()) CloseChooser();
+        });
+        return true;
+    }
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

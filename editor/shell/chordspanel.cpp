@@ -2,6 +2,7 @@
 #include "editor/shell/chordspanel.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/globals/globals.h"
 #include "controls/messageblock.h"
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
@@ -36,8 +37,10 @@ TQVChordsPanel::TQVChordsPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlC
     // The stored rectangle of the floating palette, kept on the screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    const QRect stored = ParseChordsBounds(owner.Store().ReadRegString(FormSection, "Bounds", ""), geometry());
-    setGeometry(KeepChordsBoundsOnScreen(stored, screenSize));
+    // Without a stored place the window opens where floating tool windows
+    // open (PlaceToolWindow, when it shows).
+    if (const std::string bounds = owner.Store().ReadRegString(FormSection, "Bounds", ""); !bounds.empty())
+        setGeometry(KeepChordsBoundsOnScreen(ParseChordsBounds(bounds, geometry()), screenSize));
     // Start goes on whatever the library holds.
     FPalette->LoadLibrary();
     FPalette->OnArranged = [this] {
@@ -167,8 +170,14 @@ void TQVChordsPanel::SetAttached(bool value) { Owner().SetToolAttached(tlChords,
 
 QSize TQVChordsPanel::MainClientSize() { return Owner().FDestroying ? size() : Owner().size(); }
 
-void TQVChordsPanel::ShowHelpTopic(const std::string& topic, const QRect&) {
-    if (Owner().ShowHelpTopicHook) Owner().ShowHelpTopicHook(topic);
+void TQVChordsPanel::ShowHelpTopic(const std::string& topic, const QRect& rect) {
+    // The help bubble takes the topic beside the asking popup, without being
+    // made visible; the help window stays for the Help commands.
+    ShowHelperTopics({topic}, false, rect.left(), rect.top(), rect.width(), rect.height());
+}
+
+void TQVChordsPanel::HelpTopicDone() {
+    if (!Owner().FDestroying) Owner().UpdateHelperTopics(false);
 }
 
 // --- what the document forms read ---------------------------------------------------------------

@@ -50,6 +50,7 @@ public:
     void SetAttached(bool value) override;
     QSize MainClientSize() override;
     void ShowHelpTopic(const std::string& topic, const QRect& rect) override;
+    void HelpTopicDone() override;
 
     // --- what the document forms read -----------------------------------------------
     TQVPaletteKind Kind() override { return TQVPaletteKind::pkChords; }

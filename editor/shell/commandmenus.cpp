@@ -138,7 +138,7 @@ void TFProgramModule::CreateCommandMenus() {
     // Templates, after Format. Its lists and editors come with the template
     // dialogs: until then the entries are there, disabled. The chord "Save"
     // submenu and the catalog entries are not offered.
-    TECMenuItem* templates = bar->Insert(format->GetMenuIndex() + 1, QStringLiteral("Templates"));
+    TECMenuItem* templates = bar->Insert(format->GetMenuIndex() + 1, QStringLiteral("Templ&ates"));
     templates->setObjectName(QStringLiteral("MITemplates"));
     const std::pair<const char*, const char*> lists[] = {
         {"MISymbolList", "Symbol list"}, {"MIExpressionList", "Expression list"}, {"MIDynamic", "Dynamic"},

@@ -61,7 +61,10 @@ TQVDesignPanel::TQVDesignPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlD
     resize(864, 59);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    setGeometry(ParseDesignBounds(owner.Store().ReadRegString(FormSection, "Bounds", ""), geometry(), screenSize));
+    // Without a stored place the window opens where floating tool windows
+    // open (PlaceToolWindow, when it shows).
+    if (const std::string bounds = owner.Store().ReadRegString(FormSection, "Bounds", ""); !bounds.empty())
+        setGeometry(ParseDesignBounds(bounds, geometry(), screenSize));
 
     QPointer<TQVDesignPanel> self(this);
     FPalette->IsAttached = [self] { return !self || !self->Floating(); };

@@ -189,7 +189,10 @@ void TFProgramModule::UpdateActions() {
 }
 
 void TFProgramModule::DocumentRenamed(TFFileEditor& editor) {
-    if (TECTabSheet* sheet = SheetOf(&editor)) sheet->SetCaption(QString::fromStdString(TabCaption(editor)));
+    if (TECTabSheet* sheet = SheetOf(&editor)) {
+        sheet->SetCaption(QString::fromStdString(TabCaption(editor)));
+        sheet->SetHint(QString::fromStdString(editor.FileName));
+    }
 }
 
 // --- tab events --------------------------------------------------------------------------------

@@ -132,8 +132,15 @@ void TQVSingleInstance::Read(QLocalSocket* socket) {
     const int zero = text.indexOf('\0');
     if (zero >= 0) text.truncate(zero);
     socket->setProperty("qvDone", true);
-    FWaiting.push_back({socket, kind, text.toStdString()});
-    Deliver();
+    // The request is whole: the later start is answered and let go at once,
+    // whatever the receiver does with it later (an open may ask the user
+    // something, and a later start never waits on that).
+    socket->write(&kReply, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    FWaiting.push_back({kind, text.toStdString()});
+    // The receiver runs outside the socket's own signal.
+    QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
 void TQVSingleInstance::SetReceiver(std::function<void(int, const std::string&)> receiver) {
@@ -143,20 +150,14 @@ void TQVSingleInstance::SetReceiver(std::function<void(int, const std::string&)>
 
 void TQVSingleInstance::Deliver() {
     while (FReceiver && !FWaiting.empty()) {
-        TRequest request = FWaiting.front();
+        const TRequest request = FWaiting.front();
         FWaiting.pop_front();
-        QPointer<QLocalSocket> socket = request.Socket;
         try {
             FReceiver(request.Kind, request.Argument);
         } catch (const std::exception& error) {
-            // The later start has no user to tell: the log has it.
-            qWarning("Quavertone7: the file handed over by a later start was not opened: %s", error.what());
+            qWarning("Quavertone7: the request of a later start failed: %s", error.what());
         } catch (...) {
-            qWarning("Quavertone7: the file handed over by a later start was not opened");
-        }
-        if (socket && socket->state() == QLocalSocket::ConnectedState) {
-            socket->write(&kReply, 1);
-            socket->flush();
+            qWarning("Quavertone7: the request of a later start failed");
         }
     }
 }
@@ -185,8 +186,8 @@ bool HandOver(const QString& socketName, const std::string& argument, int timeou
     message.append(text);
     socket.write(message);
     socket.flush();
-    // The first instance answers after it has opened the file (an open may
-    // ask the user something): no limit but the connection's end.
+    // The first instance answers as soon as it has the request whole; it
+    // opens the file afterwards.
     while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() < 1)
         socket.waitForReadyRead(1000);
     return socket.bytesAvailable() >= 1;
@@ -286,7 +287,9 @@ int RunEditor(int argc, char** argv) {
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName("Quavertone");
     QCoreApplication::setApplicationName("Quavertone7");
-    QGuiApplication::setApplicationDisplayName("Quavertone Calvero");
+    // No display name: the toolkit would add it to every window's title
+    // ("Import MIDI — Quavertone Calvero"), and the window manager cut the
+    // titles of the smaller dialogs.
 
     // The lock comes first: a later start never makes a second main form.
     TQVSingleInstance instance;
@@ -387,18 +390,56 @@ void TFProgramModule::ProcessCommandLine(const std::vector<std::string>& argumen
 void TFProgramModule::ReceiveHandOver(int kind, const std::string& argument) {
     if (kind != 1) return;
     if (!isVisible()) show();
-    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowActive);
-    showNormal();
+    // Only a minimized window changes its state: a maximized or full-screen
+    // one stays so.
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
     // The file goes to the open routine, which says why when it cannot open
     // it (the later start sent its whole path).
-    if (!argument.empty() && !IsCommandLineSwitch(argument)) OpenDocument(argument);
+    if (argument.empty() || IsCommandLineSwitch(argument)) return;
+    FHandOverFiles.push_back(argument);
+    QMetaObject::invokeMethod(this, [this] { OpenHandedOverFiles(); }, Qt::QueuedConnection);
+}
+
+void TFProgramModule::OpenHandedOverFiles() {
+    if (FOpeningHandOver || FHandOverFiles.empty() || FDestroying) return;
+    if (QApplication::activeModalWidget()) {
+        // A dialog is up (the user's, or a question of an open): the files
+        // wait until it has gone.
+        if (!FHandOverTimer) {
+            FHandOverTimer = new QTimer(this);
+            FHandOverTimer->setSingleShot(true);
+            FHandOverTimer->setInterval(200);
+            QObject::connect(FHandOverTimer, &QTimer::timeout, this, [this] { OpenHandedOverFiles(); });
+        }
+        FHandOverTimer->start();
+        return;
+    }
+    const std::string fileName = FHandOverFiles.front();
+    FHandOverFiles.pop_front();
+    struct TOpening {
+        TFProgramModule& Form;
+        explicit TOpening(TFProgramModule& form) : Form(form) { Form.FOpeningHandOver = true; }
+        ~TOpening() {
+            Form.FOpeningHandOver = false;
+            if (!Form.FHandOverFiles.empty())
+                QMetaObject::invokeMethod(&Form, [form = &Form] { form->OpenHandedOverFiles(); }, Qt::QueuedConnection);
+        }
+    } opening(*this);
+    try {
+        OpenDocument(fileName);
+        FollowOpenedDocuments();
+    } catch (const std::exception& error) {
+        ShowMessage(LanguageString("FProgramModule", 13).empty() ? "Quavertone" : LanguageString("FProgramModule", 13),
+                    error.what(), 0, mbOk);
+    }
 }
 
 void TFProgramModule::DropFiles(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     OpenDocument(urls.front().toLocalFile().toStdString());
+    FollowOpenedDocuments();
 }
 
 void TFProgramModule::dragEnterEvent(QDragEnterEvent* event) {

@@ -32,8 +32,10 @@ bool IsOpenableDocumentFile(const std::string& fileName);
 inline constexpr int kHandOverLimit = 4096;
 
 // The first instance's side: the lock and the server that receives the
-// arguments of later starts. Requests wait until a receiver is set (the
-// main form is shown); each is answered once the receiver has run.
+// arguments of later starts. A request read whole is answered and its
+// connection closed at once; it waits until a receiver is set (the main
+// form is shown) and goes to the receiver from the event loop, never from
+// inside the socket's signal.
 class TQVSingleInstance : public QObject {
 public:
     // The lock file and socket names in `folder` (the runtime folder when
@@ -60,7 +62,6 @@ private:
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;
     struct TRequest {
-        QLocalSocket* Socket;
         int Kind;
         std::string Argument;
     };
@@ -70,7 +71,7 @@ private:
 
 // The later start's side: connects to the first instance (retrying for up
 // to `timeoutMs`), sends kind 1 and the argument (cut to kHandOverLimit
-// bytes) and waits for the reply. False when no instance answered.
+// bytes) and waits for the receipt. False when no instance answered.
 bool HandOver(const QString& socketName, const std::string& argument, int timeoutMs = 5000);
 
 // The whole entry of the editor program: returns the exit code.

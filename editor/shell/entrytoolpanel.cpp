@@ -28,8 +28,10 @@ TQVEntryToolPanel::TQVEntryToolPanel(TFProgramModule& owner, TQVTool tool, const
     resize(defaultSize);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    const QRect stored = ParseChordsBounds(owner.Store().ReadRegString(section, "Bounds", ""), geometry());
-    setGeometry(KeepChordsBoundsOnScreen(stored, screenSize));
+    // Without a stored place the window opens where floating tool windows
+    // open (PlaceToolWindow, when it shows).
+    if (const std::string bounds = owner.Store().ReadRegString(section, "Bounds", ""); !bounds.empty())
+        setGeometry(KeepChordsBoundsOnScreen(ParseChordsBounds(bounds, geometry()), screenSize));
     PRotate = new QWidget(PClient);
     PRotate->setObjectName("PRotate");
     auto make = [this](const char* name, const char* caption, const char* hint) {

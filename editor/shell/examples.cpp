@@ -20,6 +20,7 @@ void TFProgramModule::AExamplesExecute() {
     // The language's score, else the English one (OpenDocument reports a
     // missing file).
     OpenDocument(LanguageFileName(TQVLanguageFamily::Examples, InterfaceLanguageCode(), FProgramFolder), false);
+    FollowOpenedDocuments();
 }
 
 void TFProgramModule::MIFExamplesClick() {
@@ -29,9 +30,7 @@ void TFProgramModule::MIFExamplesClick() {
     if (files.empty()) return;
     StopPlayback();
     for (const std::string& file : files) OpenDocument(file, true);
-    UpdateActions();
-    if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
-    if (RefreshActiveToolHook) RefreshActiveToolHook();
+    FollowOpenedDocuments();
 }
 
 } // namespace qv

@@ -500,8 +500,10 @@ void ShowStartModule(TFProgramModule& main, bool showExamples, const std::functi
         form.CBShowExamples->setVisible(showExamples && !examples.empty());
         if (exec) exec(form);
         else form.exec();
-        if (showExamples && !form.CBShowExamples->isHidden() && form.CBShowExamples->isChecked())
+        if (showExamples && !form.CBShowExamples->isHidden() && form.CBShowExamples->isChecked()) {
             main.OpenDocument(examples, false);
+            main.FollowOpenedDocuments();
+        }
     } catch (...) {
         main.Store().WriteRegBool("Tools", "StartModule", false);
         throw;

@@ -114,6 +114,8 @@ TFHelperModule::TFHelperModule(TFProgramModule& main)
     setObjectName("FHelperModule");
     setWindowTitle("Helper");
     setAttribute(Qt::WA_DeleteOnClose);
+    // The bubble shows beside the work: the main window keeps the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setMinimumSize(140, 48);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, ToQColor(HelperColor));

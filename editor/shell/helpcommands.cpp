@@ -89,7 +89,7 @@ void TFProgramModule::CreateHelpCommands() {
 
     TECMenuItem* bar = MMProgramModule->Item();
     bar->BeginUpdate();
-    MIHelp = AddItem(bar, "MIHelp", QStringLiteral("Help"));
+    MIHelp = AddItem(bar, "MIHelp", QStringLiteral("&Help"));
     for (QAction* action : {AContents, AReferences, AQuickTour, ADocumentation}) AddActionItem(MIHelp, action);
     const auto linkItem = [&](TECMenuItem* menu, TQVWebLink link) {
         const TQVWebLinkInfo& info = TQVWebLinks::Infos()[link];

@@ -1,4 +1,5 @@
 #include "editor/shell/helppanel.h"
+#include "editor/shell/helpbubble.h"
 
 #include "controls/buttons/hideshow.h"
 #include "controls/help/xmlhelp.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace qv {
 
@@ -272,11 +274,43 @@ void TFProgramModule::ConnectHelpers() {
     HelpTimer->setInterval(20);
     QObject::connect(HelpTimer, &QTimer::timeout, this, Guarded([this] { HelpTimerTick(); }));
     HelpTimer->start();
-    // The bubble at start.
+    // The bubble at start: made now, shown once the main window is on the
+    // screen, so that the window manager keeps it above the main window as
+    // its tool window (shown before, it was stacked below).
     if (AHelper && AHelper->isVisible() && FSettings.Values().HelperAtStart) {
         UpdateHelperTopics(false);
-        AHelperExecute();
+        if (isVisible()) {
+            AHelperExecute();
+        } else {
+            FHelperModule = new TFHelperModule(*this);
+            FHelperAfterShow = true;
+        }
     }
+}
+
+void TFProgramModule::ShowHelperAfterShow() {
+    if (!FHelperAfterShow) return;
+    // The main window is mapped when it is exposed; a platform that never
+    // says so shows the bubble after a while all the same.
+    auto* wait = new QTimer(this);
+    wait->setInterval(50);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(wait, &QTimer::timeout, this, [this, wait, tries] {
+        const bool exposed = windowHandle() && windowHandle()->isExposed();
+        if (!exposed && ++*tries < 60) return;
+        wait->deleteLater();
+        if (!FHelperAfterShow) return;
+        FHelperAfterShow = false;
+        if (FHelperModule && isVisible())
+            Guarded([this] {
+                // The main window keeps the keyboard: asked again after the
+                // bubble, for a platform that activates every window it shows.
+                const bool active = isActiveWindow();
+                AHelperExecute();
+                if (active) activateWindow();
+            })();
+    });
+    wait->start();
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "editor/shell/programmodule.h"
 
 #include "controls/buttons/hideshow.h"
+#include "controls/common/toolwindows.h"
 #include "controls/common/imagelist.h"
 #include "controls/language/language.h"
 #include "controls/menus/menubar.h"
@@ -253,6 +254,10 @@ void TFProgramModule::CreateWindowLayout() {
     PCTools->setObjectName("PCTools");
     PCTools->OnPageChange = [run = Guarded([this] { PCToolsPageChange(); })](TECPageControl&) { run(); };
     InstallToolDrag();
+    // Floating tool windows open beside the score, clear of the menu area.
+    SetToolWindowAreaHook([self = QPointer<TFProgramModule>(this)](TQVToolWindowArea& area) {
+        return self && self->ToolWindowArea(area);
+    });
     SBottom = new TQVToolSplitter(*this, client);
     // Close and Window beside the tool tabs, Rotate below them.
     PTools = new QWidget(client);
@@ -497,25 +502,48 @@ void TFProgramModule::CBFullScreenClick() { SetFullScreen(true); }
 void TFProgramModule::CBNormalScreenClick() { SetFullScreen(false); }
 
 void TFProgramModule::SetFullScreen(bool full) {
-    // Every area goes (or comes back, whatever its state before); nothing
-    // of it is written. The documents' project trees and the help panel are
-    // their own parts'.
+    // Every area goes; leaving the full screen gives each area (and the
+    // window its state) back as it was before. Nothing of it is written.
+    // The documents' project trees are their own parts'.
+    if (full == FFullScreen) return;
+    if (full)
+        FBeforeFullScreen = {FMenuVisible, IsToolsShown(), PCFiles->TabSetting().Visible(),
+                             PBottom && !PBottom->isHidden(),
+                             windowState() & ~(Qt::WindowFullScreen | Qt::WindowActive)};
+    const TQVScreenAreas& before = FBeforeFullScreen;
     CBNormalScreen->setVisible(full);
     CBFullScreen->setVisible(!full);
-    FMenuVisible = !full;
-    for (QToolBar* toolBar : FCoolBands) toolBar->setVisible(!full);
+    FMenuVisible = !full && before.Menu;
+    for (QToolBar* toolBar : FCoolBands) toolBar->setVisible(FMenuVisible);
     ApplyMenuVisible();
-    SBottom->setVisible(!full);
+    SBottom->setVisible(!full && before.Tools);
     ApplyToolsVisible();
-    PCFiles->TabSetting().SetVisible(!full);
+    PCFiles->TabSetting().SetVisible(!full && before.Names);
     ApplyNamesVisible();
-    if (full) PBottom->hide();
+    if (PBottom) {
+        PBottom->setVisible(!full && before.Keys);
+        if (!full && before.Keys) SetHelpPanelHeight(FHelpPanelHeight > 0 ? FHelpPanelHeight : HelperMinHeight());
+        UpdateHelpPanelButton();
+    }
     FFullScreen = full;
     if (full)
         setWindowState(windowState() | Qt::WindowFullScreen);
     else
-        setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+        setWindowState((windowState() & ~Qt::WindowFullScreen) | (before.WindowState & Qt::WindowMaximized));
     LayoutWindow();
+}
+
+bool TFProgramModule::ToolWindowArea(TQVToolWindowArea& area) const {
+    if (!isVisible() || (windowState() & Qt::WindowMinimized) || !PToolsClient) return false;
+    // The active document's page (without the tab strip), else the reopen
+    // panel, else the whole client area.
+    const QWidget* documents = PCFiles && !PCFiles->isHidden() ? static_cast<QWidget*>(PCFiles->ActivePage()) : PReopen;
+    if (!documents || !documents->isVisible()) documents = PToolsClient;
+    area.Free = QRect(documents->mapToGlobal(QPoint(0, 0)), documents->size());
+    area.Bars = QRect();
+    for (const QToolBar* band : FCoolBands)
+        if (band->isVisible()) area.Bars |= QRect(band->mapToGlobal(QPoint(0, 0)), band->size());
+    return true;
 }
 
 // --- the hide/show handles ---------------------------------------------------------------------
@@ -651,7 +679,9 @@ void TFProgramModule::ReopenThumbnailMouseUp(QWidget* thumbnail) {
     const std::string fileName = thumbnail->windowTitle().toStdString();
     std::error_code error;
     if (fileName.empty() || !std::filesystem::exists(fileName, error)) return;
+    StopPlayback();
     OpenDocument(fileName, false);
+    FollowOpenedDocuments();
 }
 
 } // namespace qv

@@ -223,7 +223,7 @@ void TFProgramModule::ConnectNews() {
         if (bar->GetItem(i)->objectName() == "MIHelp") help = bar->GetItem(i);
     bar->BeginUpdate();
     if (!help) {
-        help = bar->AddNew("Help");
+        help = bar->AddNew("&Help");
         help->setObjectName("MIHelp");
     }
     MINews = help->AddNew(ANews->text());
@@ -252,6 +252,7 @@ void TFProgramModule::ConnectNews() {
         try {
             CheckNews();
         } catch (...) {
+            ReportCurrentFailure("the news check");
         }
     });
 }

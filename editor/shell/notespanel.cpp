@@ -1,6 +1,7 @@
 // The Notes tab's tool panel over the notes palette.
 #include "editor/shell/notespanel.h"
 
+#include "controls/common/toolwindows.h"
 #include "controls/language/language.h"
 #include "controls/buttons/charbutton.h"
 #include "controls/messageblock.h"
@@ -113,6 +114,8 @@ void TQVNotesPanel::FitFloating() {
     const QSize limit = Owner().size();
     resize(std::min(FPalette->FContentWidth, std::max(limit.width(), 90)),
            std::min(FPalette->FContentHeight, std::max(limit.height(), 64)));
+    // Grown (its buttons rotated), it stays on the screen.
+    if (isVisible()) PlaceToolWindow(*this);
 }
 
 void TQVNotesPanel::ArrangeButtons(bool rescroll) {

@@ -3,6 +3,7 @@
 // document, attaching a form made elsewhere, Load and the drum map.
 #include "editor/shell/programmodule.h"
 
+#include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "controls/menus/menuitem.h"
 #include "controls/messageblock.h"
@@ -15,6 +16,7 @@
 #include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
 #include "model/movement.h"
+#include "model/readmessages.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
@@ -75,7 +77,35 @@ std::string FormatText(int number, const std::string& argument) {
     return text;
 }
 
+// A file read in part (damaged, or holding values out of range): said once,
+// after it opened.
+void SayReadProblems(TFProgramModule& form, const TQVScore& score, const std::string& fileName) {
+    if (const std::string warning = ScoreReadWarning(fileName, score.ReadProblems); !warning.empty())
+        form.ShowMessage(ProgramCaption(), warning, 0, mbOk);
+}
+
+// The path of `file` inside `folder`; empty when it lies elsewhere (links
+// resolved, so "../" or a link out of the folder does not count as inside).
+fs::path PathInside(const std::string& folder, const std::string& file) {
+    if (folder.empty() || file.empty()) return {};
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(folder, error);
+    if (error) return {};
+    const fs::path path = fs::weakly_canonical(file, error);
+    if (error) return {};
+    const fs::path inside = path.lexically_relative(base);
+    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return {};
+    return inside;
+}
+
 } // namespace
+
+std::string TFProgramModule::ProgramCopyTarget(const std::string& fileName) const {
+    if (PathInside(FProgramFolder, fileName).empty()) return {};
+    const std::string documents = GetMyDocumentsPath();
+    if (documents.empty()) return {};
+    return (fs::path(documents) / fs::path(fileName).filename()).replace_extension(".sfd").string();
+}
 
 bool TFProgramModule::SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
@@ -117,6 +147,7 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* editor, const std::string& ca
     auto* sheet = new TECTabSheet;
     sheet->SetData(editor);
     sheet->SetCaption(QString::fromStdString(caption));
+    sheet->SetHint(QString::fromStdString(editor->FileName));
     sheet->SetTabBrush(TQVBrush{DocumentTabColor, TQVBrushStyle::Solid});
     sheet->SetBrush(TQVBrush{DocumentSheetColor, TQVBrushStyle::Solid});
     auto* layout = new QVBoxLayout(sheet);
@@ -160,19 +191,30 @@ bool TFProgramModule::OpenDocument(const std::string& requested, bool ask) {
     std::error_code pathError;
     const std::string fileName = requested.empty() ? requested
                                                    : fs::absolute(requested, pathError).lexically_normal().string();
+    // A file of the program folder is open under the name it is to be saved as.
+    const std::string copyTarget = ProgramCopyTarget(fileName);
     for (TFFileEditor* editor : FEditors) {
-        if (editor->DocumentKind == 1 || !SameFile(editor->FileName, fileName)) continue;
+        const bool same = SameFile(editor->FileName, fileName) ||
+                          (!copyTarget.empty() && !editor->HasFileName && editor->FileName == copyTarget);
+        if (editor->DocumentKind == 1 || !same) continue;
         if (!ask) {
             PCFiles->SetActivePage(SheetOf(editor));
             return true;
         }
         if (ShowMessage(ProgramCaption(), FormatText(14, fileName), 1, mbYes | mbNo) == mrYes) {
+            // Read from where it was opened, kept under its name to be.
+            const std::string name = editor->FileName;
+            if (!copyTarget.empty()) editor->FileName = fileName;
             try {
-                TWaitCursor wait;
-                editor->LoadFile();
+                {
+                    TWaitCursor wait;
+                    editor->LoadFile();
+                }
+                SayReadProblems(*this, *editor->QVScore, fileName);
             } catch (const std::exception& error) {
                 ShowMessage(ProgramCaption(), OpenFailureText(fileName, error.what()), 0, mbOk);
             }
+            if (!copyTarget.empty()) editor->FileName = name;
             UpdateActions();
         }
         return true;
@@ -201,6 +243,13 @@ bool TFProgramModule::OpenDocument(const std::string& requested, bool ask) {
         editor->QVScore->BeginUpdate();
         try {
             editor->SetFileName(fileName);
+            // The program's own files (the examples) are never written over:
+            // their save is a Save As that starts in the documents folder,
+            // as do the exports.
+            if (!copyTarget.empty()) {
+                editor->SetHasFileName(false);
+                editor->FileName = copyTarget;
+            }
             ApplyDrumMap(*editor);
         } catch (...) {
             editor->QVScore->EndUpdate();
@@ -220,7 +269,14 @@ bool TFProgramModule::OpenDocument(const std::string& requested, bool ask) {
     // It starts with the zoom the zoom commands kept.
     ApplyStoredZoom(editor);
     UpdateActions();
+    SayReadProblems(*this, *editor->QVScore, fileName);
     return true;
+}
+
+void TFProgramModule::FollowOpenedDocuments() {
+    UpdateActions();
+    if (RefreshActiveToolHook) RefreshActiveToolHook();
+    if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
 }
 
 void TFProgramModule::AOpenExecute() {
@@ -319,8 +375,11 @@ void TFProgramModule::ALoadExecute() {
     if (files.empty()) return;
     StopPlayback();
     try {
-        TWaitCursor wait;
-        editor->QVScore->LoadFromFile(files.front());
+        {
+            TWaitCursor wait;
+            editor->QVScore->LoadFromFile(files.front());
+        }
+        SayReadProblems(*this, *editor->QVScore, files.front());
     } catch (const std::exception& error) {
         ShowMessage(ProgramCaption(), OpenFailureText(files.front(), error.what()), 0, mbOk);
     }

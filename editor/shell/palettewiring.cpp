@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 
 namespace qv {
@@ -70,6 +71,8 @@ protected:
         try {
             FOwner.FormKeyUp(key->key(), key->modifiers());
         } catch (...) {
+            FOwner.ReportCurrentFailure("the release of the key " +
+                                        QKeySequence(key->keyCombination()).toString().toStdString());
         }
         return false;
     }

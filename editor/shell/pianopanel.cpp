@@ -46,8 +46,10 @@ TQVPianoPanel::TQVPianoPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlPia
     if (!FormLanguageOf(FPalette)) CreateFormLanguage(FPalette, "FPiano")->Loaded();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    const QRect stored = ParseChordsBounds(owner.Store().ReadRegString(FormSection, "Bounds", ""), geometry());
-    setGeometry(KeepChordsBoundsOnScreen(stored, screenSize));
+    // Without a stored place the window opens where floating tool windows
+    // open (PlaceToolWindow, when it shows).
+    if (const std::string bounds = owner.Store().ReadRegString(FormSection, "Bounds", ""); !bounds.empty())
+        setGeometry(KeepChordsBoundsOnScreen(ParseChordsBounds(bounds, geometry()), screenSize));
     FPalette->SetKeys(NoteLettersText());
 
     QPointer<TQVPianoPanel> self(this);
@@ -132,12 +134,13 @@ void TQVPianoPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TQVPianoPanel::showEvent(QShowEvent* event) {
-    TQVToolPanel::showEvent(event);
+    // Sized first, then placed.
     try {
         if (!Attached()) FitFloating();
     } catch (const std::exception& e) {
         ShowMessageBlock("Piano", e.what(), 1, 0);
     }
+    TQVToolPanel::showEvent(event);
 }
 
 void TQVPianoPanel::changeEvent(QEvent* event) {

@@ -199,11 +199,16 @@ TFPlaying::TFPlaying(TFProgramModule& owner) : TQVToolPanel(owner, tlPlaying) {
     // 3. Bounds: the stored rectangle; the window stays reachable on the
     //    screen and no larger than it.
     TQVSettingsStore& store = owner.Store();
-    RestoreBounds(*this, store.ReadRegString(Section, "Bounds", ""), true);
+    const std::string bounds = store.ReadRegString(Section, "Bounds", "");
+    RestoreBounds(*this, bounds, true);
     QSize screen(1024, 768);
     if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
     resize(std::clamp(width(), 1, screen.width()), std::clamp(height(), 1, screen.height()));
-    move(std::clamp(x(), -20, std::max(-20, screen.width() - 20)), std::clamp(y(), 0, std::max(0, screen.height() - 20)));
+    // Without a stored place the window opens where floating tool windows
+    // open (PlaceToolWindow, when it shows).
+    if (!bounds.empty())
+        move(std::clamp(x(), -20, std::max(-20, screen.width() - 20)),
+             std::clamp(y(), 0, std::max(0, screen.height() - 20)));
     // 4. - 7.
     CBMetronome->SetDown(owner.Settings().Values().PlayMetronome);
     {

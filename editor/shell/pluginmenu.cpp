@@ -62,12 +62,21 @@ std::vector<TQVPluginEntry> ReadPluginEntries(const std::string& folder, const s
 
 std::string PluginLibraryPath(const std::string& folder, const std::string& name) {
     if (name.empty()) throw EQVError("The plug-in names no library");
+    const EQVError outside("The plug-in library must be in the plug-in folder: " + name);
     const QString path = QString::fromStdString(name);
-    if (QDir::isAbsolutePath(path)) return name;
     const QString clean = QDir::cleanPath(path);
     if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")) || clean == QLatin1String("."))
-        throw EQVError("The plug-in library must be in the plug-in folder: " + name);
-    return QDir(QString::fromStdString(folder)).filePath(clean).toStdString();
+        throw outside;
+    const QDir dir(QString::fromStdString(folder));
+    const QFileInfo library(QDir::isAbsolutePath(path) ? clean : dir.filePath(clean));
+    if (!library.isFile()) throw EQVError("The plug-in library cannot be found: " + library.filePath().toStdString());
+    // Where the name leads once every link is followed: only a library that
+    // lies inside the folder (itself resolved) is loaded, and it is loaded
+    // by that resolved path.
+    const QString root = QFileInfo(dir.absolutePath()).canonicalFilePath();
+    const QString resolved = library.canonicalFilePath();
+    if (root.isEmpty() || resolved.isEmpty() || !resolved.startsWith(root + QLatin1Char('/'))) throw outside;
+    return resolved.toStdString();
 }
 
 std::string TFProgramModule::PluginFolder() const {
@@ -81,6 +90,7 @@ void TFProgramModule::showEvent(QShowEvent* event) {
     } catch (const std::exception& error) {
         ShowMessage("Plugins", error.what(), 0, mbOk);
     }
+    ShowHelperAfterShow();
 }
 
 void TFProgramModule::BuildPluginMenu() {

@@ -23,9 +23,11 @@ struct TQVPluginEntry {
 // MaxPluginDescriptionSize or unreadable are left out.
 std::vector<TQVPluginEntry> ReadPluginEntries(const std::string& folder, const std::string& language);
 
-// The library a description file names: an absolute path as given, a
-// relative one inside the folder. An empty name, or a relative one that
-// climbs out of the folder (".."), raises EQVError.
+// The library a description file names (a relative name inside the folder),
+// as its resolved path: the file with every symbolic link followed, which
+// must lie inside the folder (itself resolved). An empty name, a name that
+// climbs out of the folder (".."), an absolute name or a link that leads
+// outside it, and a library that is not there raise EQVError.
 std::string PluginLibraryPath(const std::string& folder, const std::string& name);
 
 } // namespace qv

@@ -212,6 +212,20 @@ void TFProgramModule::CreateActions() {
             addAction(command.Action);
         }
     }
+    // The keys the program's own key list gives, also where the desktop
+    // has none for a command (a desktop without its own key scheme gives
+    // Save as no key at all).
+    const std::pair<QAction*, QKeyCombination> listed[] = {
+        {ANew, Qt::CTRL | Qt::Key_N},   {AOpen, Qt::CTRL | Qt::Key_O},           {ASave, Qt::CTRL | Qt::Key_S},
+        {ASaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},                            {APrint, Qt::CTRL | Qt::Key_P},
+        {AExit, Qt::CTRL | Qt::Key_Q},  {AUndo, Qt::CTRL | Qt::Key_Z},           {ARedo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+    };
+    for (const auto& [action, key] : listed) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.contains(QKeySequence(key))) continue;
+        keys.prepend(QKeySequence(key));
+        action->setShortcuts(keys);
+    }
     // Print and Preview wait for their document (ConnectPrinting enables them).
     for (QAction* action : {APrint, APreview}) action->setEnabled(false);
     // Commands the program does not offer.
@@ -245,6 +259,8 @@ void TFProgramModule::CreateWindowParts() {
     PCFiles = new TECPageControl(central);
     PCFiles->setObjectName("PCFiles");
     PCFiles->PageSetting().SetOrientation(TECPageOrientation::poLeft);
+    // A tab's hint is its document's path: two scores of one name are told apart.
+    PCFiles->SetShowHint(true);
     PReopen = new QWidget(central);
     PReopen->setObjectName("PReopen");
     PReopen->hide();
@@ -271,7 +287,10 @@ TECMenuItem* AddActionItem(TECMenuItem* parent, QAction* action) {
 void TFProgramModule::CreateMenus() {
     TECMenuItem* bar = MMProgramModule->Item();
     bar->BeginUpdate();
-    TECMenuItem* file = bar->AddNew("File");
+    // The underlined letters open the menus with Alt (the key preview); the
+    // tools' Alt keys keep their letters (Alt+E, Alt+T and Alt+I belong to
+    // tools the program does not offer).
+    TECMenuItem* file = bar->AddNew("&File");
     file->setObjectName("MIFile");
     for (QAction* action : {ANew, ANewLessons, AOpen}) AddActionItem(file, action);
     // New lessons documents are not offered from the menu (the command
@@ -281,7 +300,7 @@ void TFProgramModule::CreateMenus() {
     MIReopen->setObjectName("MIReopen");
     for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll, AExportPDF, AExportImage, APrint, APreview, AExit})
         AddActionItem(file, action);
-    TECMenuItem* edit = bar->AddNew("Edit");
+    TECMenuItem* edit = bar->AddNew("Edi&t");
     edit->setObjectName("MIEdit");
     for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes})
         AddActionItem(edit, action);
@@ -290,7 +309,7 @@ void TFProgramModule::CreateMenus() {
     // The Document menu: the composition (or, for a lessons document, the
     // lesson) in a submenu, then part, staff, voice, measure, movement and
     // pages, each group after a separator; nil stands for a separator.
-    TECMenuItem* document = bar->AddNew("Document");
+    TECMenuItem* document = bar->AddNew("Doc&ument");
     document->setObjectName("MIDocument");
     const auto addGroup = [](TECMenuItem* menu, std::initializer_list<QAction*> actions) {
         for (QAction* action : actions) {
@@ -311,18 +330,18 @@ void TFProgramModule::CreateMenus() {
                         AMeasureProperties, AMeasureUnion, nullptr, AAddMovement, ADeleteMovement,
                         AMovementProperties, nullptr, AAddPage, ADeletePage, nullptr, ACompositionProperties,
                         AStatistic});
-    TECMenuItem* format = bar->AddNew("Format");
+    TECMenuItem* format = bar->AddNew("F&ormat");
     format->setObjectName("MIFormat"); // its submenus: CreateCommandMenus
     // The View menu: the zoom, the data styles and the display switches
     // (the whole-document, active-part and transpose commands are the
     // document's own buttons).
-    TECMenuItem* view = bar->AddNew("View");
+    TECMenuItem* view = bar->AddNew("V&iew");
     view->setObjectName("MIView");
     addGroup(view, {AZoomIn, AZoomOut, AActualScale, nullptr, ANormalState, AActiveVoice, AColorVoices, nullptr,
                     ANoteNames, AShowRules, ASpecialShow});
-    MIWindow = bar->AddNew("Windows");
+    MIWindow = bar->AddNew("&Windows");
     MIWindow->setObjectName("MIWindow");
-    TECMenuItem* service = bar->AddNew("Service");
+    TECMenuItem* service = bar->AddNew("S&ervice");
     service->setObjectName("MIService");
     // Settings and Devices come first (settingscatalogue.cpp,
     // transportbars.cpp), then this separator and the languages.
@@ -640,11 +659,24 @@ void TFProgramModule::SelectOutputDevice(int index) {
 
 void TFProgramModule::AExitExecute() { close(); }
 
-void TFProgramModule::ReportTickFailure(const std::string& text) {
-    qWarning("Quavertone7: the main timer's work failed: %s", text.c_str());
+void TFProgramModule::ReportTickFailure(const std::string& text) { ReportFailure("the main timer's work", text); }
+
+void TFProgramModule::ReportCurrentFailure(const std::string& where) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ReportFailure(where, error.what());
+    } catch (...) {
+        ReportFailure(where, "unknown error");
+    }
+}
+
+void TFProgramModule::ReportFailure(const std::string& where, const std::string& text) {
+    qWarning("Quavertone7: %s failed: %s", where.c_str(), text.c_str());
     if (std::find(FTickFailuresShown.begin(), FTickFailuresShown.end(), text) != FTickFailuresShown.end()) return;
     FTickFailuresShown.push_back(text);
-    // Shown after the tick: a message box of its own does not run inside it.
+    // Shown afterwards: a message box of its own does not run inside the
+    // tick or the key event.
     QTimer::singleShot(0, this, [this, text] { ShowMessage(LanguageString("FProgramModule", 13), text, 0, mbOk); });
 }
 

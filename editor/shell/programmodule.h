@@ -21,6 +21,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ class QToolBar;
 class QDialog;
 class QSplitter;
 class QLineEdit;
+class QMenu;
 
 namespace qv {
 
@@ -76,6 +78,7 @@ class TQVPaletteAccess;
 struct TQVPresentation;
 class TFHelpViewer;
 class TFAboutModule;
+struct TQVToolWindowArea;
 
 // What the main form is made with: the settings file, the program folder
 // (language files, templates, catalogs) and the command line's arguments
@@ -207,6 +210,10 @@ public:
     // be read: a message, false.
     bool OpenDocument(const std::string& fileName, bool ask);
     bool OpenDocument(const std::string& fileName) override { return OpenDocument(fileName, false); }
+    // After the open routine ran for the user (a thumbnail, a hand-over, a
+    // dropped file): the commands, the active tool, the help bubble and the
+    // keys panel follow the documents now open.
+    void FollowOpenedDocuments();
     // The keys of a floating lane window go through the main form's keys.
     bool LaneKeyDown(int key, Qt::KeyboardModifiers modifiers) override { return FormKeyDown(key, modifiers); }
     void UpdateHelperTopics() override {
@@ -256,6 +263,9 @@ public:
     void AddDocumentTab(TFFileEditor* editor, const std::string& caption);
     // Paths name the same file: equal, or equal as canonical paths.
     static bool SameFile(const std::string& a, const std::string& b);
+    // For a file inside the program folder, the name in the user's documents
+    // folder its document is saved as; empty for any other file.
+    std::string ProgramCopyTarget(const std::string& fileName) const;
     // The open dialog (ChooseOpenFiles when set).
     std::vector<std::string> AskOpenFiles(const std::string& folder, const std::string& fileName, bool multiple);
     // Stops the program's playback (nothing without a playback module).
@@ -315,10 +325,17 @@ public:
     // routine reads, existing regular files), then plays ("/a") or prints
     // ("/p"), the later of the two winning.
     void ProcessCommandLine(const std::vector<std::string>& arguments);
-    // A file name handed over by a later start (kind 1): the window comes to
-    // the front in its normal state and opens the file when it is one the
-    // command line would open.
+    // A request of a later start (kind 1): the window comes to the front as
+    // it was (a minimized one comes back to its state before), and a file
+    // name joins the queue of handed-over files.
     void ReceiveHandOver(int kind, const std::string& argument);
+    // The handed-over files, opened one at a time from the event loop: the
+    // next waits until the open before it has ended and no modal dialog is
+    // up, so that their questions and messages never stack.
+    std::deque<std::string> FHandOverFiles;
+    bool FOpeningHandOver = false;
+    void OpenHandedOverFiles();
+    QTimer* FHandOverTimer = nullptr;
     // The first dropped file of a text/uri-list (local files only) is opened.
     void DropFiles(const QList<QUrl>& urls);
     // The Exit action: closes the window (the close query and shut-down run).
@@ -354,6 +371,11 @@ public:
     // A tick that failed: written to the log every time, shown in a message
     // box the first time its text occurs.
     void ReportTickFailure(const std::string& text);
+    // The same for other work the program does by itself or on a key (the
+    // key preview, a key release, the news check): `where` names it in the
+    // log. ReportCurrentFailure reports the exception being handled.
+    void ReportFailure(const std::string& where, const std::string& text);
+    void ReportCurrentFailure(const std::string& where);
     std::vector<std::string> FTickFailuresShown;
     // The key preview: true when the key was used (it goes no further).
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -385,6 +407,10 @@ public:
     // and the milliseconds spent opening the command line's documents.
     std::chrono::steady_clock::time_point StartTime;
     double CommandLineOpenMs = 0;
+
+    // The tool bars and the tab strips have no menu of their own: no
+    // right click opens the toolkit's list of bars.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -632,6 +658,16 @@ public:
     // The tool area's thickness now (0 while hidden).
     int FToolsExtent = 110;
     bool FFullScreen = false;
+    // The areas as they were when the window went to full screen; the
+    // normal screen gives each back.
+    struct TQVScreenAreas {
+        bool Menu = true;
+        bool Tools = true;
+        bool Names = true;
+        bool Keys = false;
+        Qt::WindowStates WindowState = Qt::WindowNoState;
+    };
+    TQVScreenAreas FBeforeFullScreen;
     // Makes the menu area's bands, the client area with its splitter, tool
     // tabs and handles, and the Panels menu; then reads the layout's values.
     void CreateWindowLayout();
@@ -685,6 +721,10 @@ public:
     // Lays the tool area, the hide/show buttons and the document area out
     // for the window's size.
     void LayoutWindow();
+    // Where floating tool windows open: the document area and the menu
+    // area's bands in screen coordinates; false while the window is not on
+    // the screen.
+    bool ToolWindowArea(TQVToolWindowArea& area) const;
 
     // Tool bars (toolbars.cpp): widths from their items, band minimum widths
     // when shown, positions written at shut-down.
@@ -919,6 +959,10 @@ public:
     void UpdateHelperTopics(bool show);
     void ReloadHelper();
     void AHelperExecute();
+    // The bubble made at start waits for the main window to be on the
+    // screen (the form's show starts the wait).
+    bool FHelperAfterShow = false;
+    void ShowHelperAfterShow();
     // Web links of the help views (http and https only reach it) go to OpenUrl.
     void OpenHelperUrl(const std::string& url);
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,12 +28,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 namespace qv {
 
@@ -396,6 +400,8 @@ TFPublishProperties::TFPublishProperties(TFProgramModule& main, QWidget* parent)
     BBClose = Named(new QPushButton("Close", this), "BBClose");
     PBUpload = Named(new QProgressBar(this), "PBUpload");
     PBUpload->hide();
+    BBCancelUpload = Named(new QPushButton("Cancel", this), "BBCancelUpload");
+    BBCancelUpload->hide();
     MFile = Named(new QPlainTextEdit(this), "MFile");
     MFile->setLineWrapMode(QPlainTextEdit::NoWrap);
     MFile->setTabStopDistance(MFile->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
@@ -424,6 +430,7 @@ TFPublishProperties::TFPublishProperties(TFProgramModule& main, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {BBOk, BBSave, BBUpload}) buttons->addWidget(button);
     buttons->addWidget(PBUpload, 1);
+    buttons->addWidget(BBCancelUpload);
     buttons->addStretch(1);
     buttons->addWidget(BBClose);
     auto* layout = new QVBoxLayout(this);
@@ -481,6 +488,7 @@ TFPublishProperties::TFPublishProperties(TFProgramModule& main, QWidget* parent)
     connect(BBSave, &QPushButton::clicked, this, guarded([this] { BBSaveClick(); }));
     connect(BBUpload, &QPushButton::clicked, this, guarded([this] { BBUploadClick(); }));
     connect(BBClose, &QPushButton::clicked, this, [this] { reject(); });
+    connect(BBCancelUpload, &QPushButton::clicked, this, [this] { BBCancelUploadClick(); });
 }
 
 TFPublishProperties::~TFPublishProperties() {
@@ -519,8 +527,13 @@ void TFPublishProperties::AutorizationClick() {
 }
 
 void TFPublishProperties::UpdateButtons() {
-    BBSave->setEnabled(PageUnsaved);
-    BBUpload->setEnabled(!MFile->document()->isEmpty());
+    const bool idle = !FUpload;
+    BBOk->setEnabled(idle);
+    BBSave->setEnabled(idle && PageUnsaved);
+    BBUpload->setEnabled(idle && !MFile->document()->isEmpty());
+    BBClose->setEnabled(idle);
+    BBCancelUpload->setVisible(!idle);
+    BBCancelUpload->setEnabled(!idle && !FUpload->Cancel);
 }
 
 void TFPublishProperties::BBOkClick() {
@@ -607,27 +620,74 @@ bool TFPublishProperties::UploadFile(const std::string& address, const std::stri
     const bool login = CBAutorization->isChecked();
     const std::string user = login ? ELogin->text().toStdString() : std::string();
     const std::string password = login ? EPassword->text().toStdString() : std::string();
+    if (FUpload) return false;
     PBUpload->setRange(0, static_cast<int>(std::min<size_t>(data.size(), INT32_MAX)));
     PBUpload->setValue(0);
     PBUpload->show();
-    const TQVTransferProgress progress = [this](int64_t sent, int64_t) {
-        PBUpload->setValue(static_cast<int>(std::min<int64_t>(sent, PBUpload->maximum())));
-    };
+
+    // The transfer on a thread of its own; this thread runs the dialog's
+    // events until the transfer ends, and follows the bytes sent.
+    TQVTransferControl control;
+    control.TimeLimitSeconds = UploadTimeLimit;
     TQVTransferResult result;
-    try {
-        result = target.Ftp ? FtpUpload(target.Host, target.Port, target.Path, fileName, user, password, data, progress)
-                            : HttpPost(target.Host, target.Port, target.Tls, target.Path + fileName, user, password,
-                                       data, progress);
-    } catch (...) {
-        PBUpload->hide();
-        throw;
-    }
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread transfer([&] {
+        try {
+            result = target.Ftp ? FtpUpload(target.Host, target.Port, target.Path, fileName, user, password, data, {},
+                                            &control)
+                                : HttpPost(target.Host, target.Port, target.Tls, target.Path + fileName, user,
+                                           password, data, {}, &control);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    // The thread is always waited for, whatever ends this call; when the
+    // loop ends before it (the program quits), the transfer is cancelled.
+    struct TJoin {
+        std::thread& Thread;
+        TQVTransferControl& Control;
+        ~TJoin() {
+            if (Thread.joinable()) {
+                Control.Cancel = true;
+                Thread.join();
+            }
+        }
+    } join{transfer, control};
+    QTimer bar;
+    bar.setInterval(100);
+    connect(&bar, &QTimer::timeout, this,
+            [&] { PBUpload->setValue(static_cast<int>(std::min<int64_t>(control.Sent, PBUpload->maximum()))); });
+    bar.start();
+    FUpload = &control;
+    UpdateButtons();
+    if (!done) loop.exec();
+    if (!done) control.Cancel = true;
+    transfer.join();
+    FUpload = nullptr;
+    UpdateButtons();
     PBUpload->hide();
-    if (!result.Ok) ShowError(result.Error);
+    if (failure) std::rethrow_exception(failure);
+    // A cancelled upload is what the user asked for: no message.
+    if (!result.Ok && !result.Cancelled) ShowError(result.Error);
     return result.Ok;
 }
 
+void TFPublishProperties::BBCancelUploadClick() {
+    if (!FUpload) return;
+    FUpload->Cancel = true;
+    UpdateButtons();
+}
+
 void TFPublishProperties::reject() {
+    // Closing while an upload runs stops the upload; the dialog stays.
+    if (FUpload) {
+        BBCancelUploadClick();
+        return;
+    }
     SaveBeforeClosing(FClosing, PageUnsaved, [this] { BBSaveClick(); });
     QDialog::reject();
 }

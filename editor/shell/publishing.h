@@ -163,6 +163,8 @@ public:
     QPushButton* BBUpload = nullptr;
     QPushButton* BBClose = nullptr;
     QProgressBar* PBUpload = nullptr;
+    // Stops the running upload; shown only while one runs.
+    QPushButton* BBCancelUpload = nullptr;
     QPlainTextEdit* MFile = nullptr;
     TECFormLanguage* FLPublishProperties = nullptr;
 
@@ -182,7 +184,14 @@ public:
     void UpdateButtons();
     // Sends the stream to the address (FTP or HTTP by its scheme), with the
     // dialog's credentials when Authorization is checked; its own messages.
+    // The transfer runs on a thread of its own while the dialog stays live:
+    // the bar follows it, Cancel or closing the dialog stops it (without a
+    // message), and it ends after UploadTimeLimit seconds whatever moves.
+    // The other buttons wait meanwhile.
     bool UploadFile(const std::string& address, const std::string& fileName, const std::vector<char>& data);
+    bool Uploading() const { return FUpload != nullptr; }
+    void BBCancelUploadClick();
+    long UploadTimeLimit = UploadTimeLimitSeconds;
 
     // Test hooks: the save dialog, the message box, the upload address
     // dialog's run (nil: Qt's file dialog, the program's box, exec).
@@ -198,6 +207,7 @@ public:
 private:
     TFProgramModule& FMain;
     bool FClosing = false;
+    TQVTransferControl* FUpload = nullptr; // the running upload's
     void ShowError(const std::string& text);
 };
 

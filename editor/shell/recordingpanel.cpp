@@ -52,9 +52,9 @@ void TQVRecordingPanel::ConnectHooks() {
     hooks.ShowRecordingPanel = [self](bool shown) {
         if (self) self->Guard([&] { self->ShowForRecording(shown); });
     };
-    // The playback says a missing MIDI input only the first time; this panel
-    // (for a recording) and the notes palette (for its MIDI button) say it
-    // themselves at every try instead.
+    // The playback says a missing MIDI input only the first time: a
+    // recording says at every try which port did not open and why (and does
+    // not start), and the notes palette's MIDI button says it itself.
     auto previousBox = hooks.MessageBox;
     hooks.MessageBox = [previousBox](const std::string& caption, const std::string& text) {
         if (text == MainFormText(mtInputOpenFailed)) return;
@@ -87,17 +87,6 @@ void TQVRecordingPanel::ShowForRecording(bool shown) {
     }
     FPalette->FormShow();
     ArrangeButtons(false);
-    // Recording without MIDI input: said once the panel shows.
-    TQVPlaybackModule* playback = owner.PlaybackModule();
-    if (playback && !playback->MidiInputOpen()) {
-        QPointer<TQVRecordingPanel> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->Guard([&] {
-                    self->Owner().ShowMessage(MainFormText(mtCaption), MainFormText(mtInputOpenFailed), 0, mbOk);
-                });
-        });
-    }
 }
 
 void TQVRecordingPanel::ArrangeButtons(bool) {

@@ -173,6 +173,9 @@ void TFProgramModule::BuildReopenThumbnails() {
             if (PReopen) {
                 auto* window = new TQVWindow(PReopen);
                 window->Style = TQVWindowStyle::wsPreview;
+                // A page's picture: no rulers, no scroll bars.
+                window->Rule().SetVisible(false);
+                window->SetScrollVisible(false);
                 window->SetScore(thumbnail.Score.get());
                 window->setWindowTitle(QString::fromStdString(fileName));
                 window->hide();
@@ -212,9 +215,7 @@ void TFProgramModule::ReopenItemClick(TECMenuItem* sender) {
     if (FileExists(fileName)) {
         StopPlayback();
         OpenDocument(fileName, false);
-        UpdateActions();
-        if (RefreshActiveToolHook) RefreshActiveToolHook();
-        if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
+        FollowOpenedDocuments();
     }
     RemoveFromReopenList(fileName);
 }

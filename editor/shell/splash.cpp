@@ -3,7 +3,8 @@
 
 #include "editor/shell/splashoutline.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -25,6 +26,20 @@ TFSplash::TFSplash(const std::string& pictureFile)
         const QRect area = screen->geometry();
         move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2 - 40);
     }
+    // Dialogs of start-up (the command line's files, the first start) show
+    // while the splash is up.
+    qApp->installEventFilter(this);
+}
+
+bool TFSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && isVisible()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && (qobject_cast<QDialog*>(widget) || widget->isModal())) {
+            hide();
+            qApp->removeEventFilter(this);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QRegion TFSplash::Outline(int width, int height) { return SplashOutline(width, height); }

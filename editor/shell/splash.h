@@ -1,7 +1,8 @@
 // The splash window: the picture "About.bmp" of the program folder in a
 // borderless window with the outline of a rounded rectangle and a figure
-// standing on its top edge. Shown while the main form is made; only the
-// main timer closes it.
+// standing on its top edge. Shown while the main form is made; the main
+// timer closes it, and it steps aside at once when a dialog or message box
+// shows (a question of start-up never stands under it).
 #pragma once
 
 #include <QImage>
@@ -27,6 +28,7 @@ public:
     static QRegion Outline(int width, int height);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

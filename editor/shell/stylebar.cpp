@@ -177,13 +177,16 @@ void TQVStyleBar::CreateControls()
         const TECMenuItem* item = bar->GetItem(i);
         width += item->Control() ? item->Control()->width() + 14 : bar->ButtonWidth();
     }
-    // As wide as its items where the row has room; it never widens the window.
-    MTSettings->setMinimumWidth(0);
-    MTSettings->setMaximumWidth(width + 8);
-    MTSettings->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As wide as its items, like the other bars; its band is one of the
+    // menu area's (shown and hidden with it, its place written with theirs).
+    MTSettings->setFixedWidth(width);
+    TBSettings->setFloatable(false);
+    TBSettings->setContentsMargins(0, 0, 0, 0);
     TBSettings->addWidget(MTSettings);
     FOwner.addToolBarBreak(Qt::TopToolBarArea);
     FOwner.addToolBar(Qt::TopToolBarArea, TBSettings);
+    FOwner.FCoolBands.push_back(TBSettings);
+    TBSettings->setVisible(FOwner.FMenuVisible && !FOwner.FFullScreen);
 
     MINoteStyle->OnDropDownClick = [this](TECMenuItem*) { Guarded([this] { MINoteStyleDropDownClick(); }); };
     MIFontName->OnDropDownClick = [this](TECMenuItem*) { Guarded([this] { MIFontNameDropDownClick(); }); };

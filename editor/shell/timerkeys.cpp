@@ -2,6 +2,7 @@
 #include "editor/shell/notespanel.h"
 #include "editor/shell/programmodule.h"
 
+#include "controls/menus/menubar.h"
 #include "controls/pages/pagecontrol.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -135,12 +137,18 @@ bool TFProgramModule::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     if (focus ? widget != focus : widget != this) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // Alt with a menu's underlined letter opens that menu.
+    if (key->modifiers() == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z &&
+        MMProgramModule && MMProgramModule->OpenByAccelerator(QChar(key->key())))
+        return true;
     bool used = false;
     FKeyScanCode = key->nativeScanCode();
     try {
         used = FormKeyDown(key->key(), key->modifiers());
     } catch (...) {
+        // The key is spent; what failed is said.
         used = true;
+        ReportCurrentFailure("the key " + QKeySequence(key->keyCombination()).toString().toStdString());
     }
     return used;
 }

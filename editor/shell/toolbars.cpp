@@ -5,6 +5,7 @@
 
 #include "controls/menus/menubar.h"
 #include "controls/pages/pagecontrol.h"
+#include "editor/shell/stylebar.h"
 #include "editor/shell/toolpanel.h"
 
 #include <QToolBar>
@@ -26,7 +27,8 @@ QToolBar* BandOf(QWidget* bar) {
 } // namespace
 
 void TFProgramModule::SetBandMinimumWidths() {
-    for (TECMenu* bar : {MTFile, MTEdit, MTTools, MTProgram, MTEditors})
+    TECMenu* settings = FStyleBar ? FStyleBar->MTSettings : nullptr;
+    for (TECMenu* bar : {MTFile, MTEdit, MTTools, settings, MTProgram, MTEditors})
         if (QToolBar* band = BandOf(bar)) band->setMinimumWidth(bar->minimumWidth());
 }
 
@@ -38,7 +40,8 @@ void TFProgramModule::SaveToolBarPositions() {
     FStore.WriteRegString(Section, "ToolBar", std::to_string(height));
     const std::pair<const char*, TECMenu*> bars[] = {
         {"ToolBarMenu", MMProgramModule}, {"ToolBarFile", MTFile}, {"ToolBarEdit", MTEdit},
-        {"ToolBarTools", MTTools},         {"ToolBarProgram", MTProgram}};
+        {"ToolBarTools", MTTools},         {"ToolBarSettings", FStyleBar ? FStyleBar->MTSettings : nullptr},
+        {"ToolBarProgram", MTProgram}};
     for (const auto& [name, bar] : bars) {
         QToolBar* band = BandOf(bar);
         if (!band) continue;

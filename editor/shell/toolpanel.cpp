@@ -3,10 +3,12 @@
 
 #include "editor/shell/programmodule.h"
 
+#include "controls/common/toolwindows.h"
 #include "controls/messageblock.h"
 #include "editor/document/fileeditor.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,8 +72,14 @@ void TQVToolPanel::FormEndDock(int x, int y) {
     if (std::abs(x - FDragStart.x()) <= DetachDistance && std::abs(y - FDragStart.y()) <= DetachDistance) return;
     FOwner.SetToolAttached(FTool, false);
     if (FOwner.IsToolAttached(FTool)) return;
-    // The bottom-left corner at the drop point.
+    // The bottom-left corner at the drop point, on the screen.
     move(x, y - frameGeometry().height() + 1);
+    PlaceToolWindow(*this);
+}
+
+void TQVToolPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (isWindow() && !event->spontaneous()) PlaceToolWindow(*this);
 }
 
 void TQVToolPanel::closeEvent(QCloseEvent* event) {

@@ -124,6 +124,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A floating panel opens where every floating tool window opens
+    // (PlaceToolWindow): beside the score, on the screen and clear of the
+    // main window's menus, or where the user last put it.
+    void showEvent(QShowEvent* event) override;
 
 private:
     TFProgramModule& FOwner;

@@ -417,6 +417,10 @@ void TFProgramModule::CreateToolCommands() {
         if (FToolMenuItems[tool]) FToolMenuItems[tool]->SetVisible(false);
         if (FToolBarItems[tool]) FToolBarItems[tool]->SetVisible(false);
     }
+    // Alt+E, Alt+T and Alt+I open the Service, Edit and View menus (their
+    // tools have no panel).
+    for (TQVTool tool : {tlExpanded, tlTerms, tlIntervals})
+        if (FToolActions[tool]) FToolActions[tool]->setShortcut(QKeySequence());
     if (window) {
         const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
             {"Close all tools", &TFProgramModule::ACloseAllToolsExecute},

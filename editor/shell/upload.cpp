@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -56,6 +57,7 @@ struct TTransferState {
     std::string Reply;
     bool ReplyTooLong = false;
     const TQVTransferProgress* Progress = nullptr;
+    TQVTransferControl* Control = nullptr;
 };
 
 size_t ReadData(char* buffer, size_t size, size_t count, void* user) {
@@ -81,6 +83,12 @@ size_t WriteReply(char* data, size_t size, size_t count, void* user) {
 int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
     auto* state = static_cast<TTransferState*>(user);
     if (state->Progress && *state->Progress) (*state->Progress)(sent, total);
+    if (TQVTransferControl* control = state->Control) {
+        control->Sent = sent;
+        control->Total = total;
+        // Anything but 0 stops the transfer.
+        if (control->Cancel) return 1;
+    }
     return 0;
 }
 
@@ -121,11 +129,14 @@ struct TTransfer {
     char Error[CURL_ERROR_SIZE] = {};
 };
 
-std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVTransferProgress* progress) {
+// An upload (with data) also ends after its time limit.
+std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVTransferProgress* progress,
+                                       TQVTransferControl* control = nullptr) {
     GlobalInit();
     auto transfer = std::make_unique<TTransfer>();
     transfer->State.Data = data;
     transfer->State.Progress = progress;
+    transfer->State.Control = control;
     transfer->Curl.reset(curl_easy_init());
     if (!transfer->Curl) throw std::bad_alloc();
     CURL* c = transfer->Curl.get();
@@ -149,6 +160,7 @@ std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVT
     if (data) {
         curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadData);
         curl_easy_setopt(c, CURLOPT_READDATA, state);
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, std::max(1L, control ? control->TimeLimitSeconds : UploadTimeLimitSeconds));
     }
     return transfer;
 }
@@ -170,14 +182,24 @@ void SetLogin(CURL* c, const std::string& user, const std::string& password) {
 TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* errorBuffer,
                           CURLcode* performed = nullptr) {
     TQVTransferResult result;
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
+    const auto took = std::chrono::steady_clock::now() - start;
     if (performed) *performed = code;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
     result.Reply = state.Reply;
+    const long limit = state.Control ? state.Control->TimeLimitSeconds : UploadTimeLimitSeconds;
     if (code == CURLE_OK) {
         result.Ok = true;
     } else if (state.ReplyTooLong) {
         result.Error = "The server's answer is longer than 64 KB.";
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && state.Control && state.Control->Cancel) {
+        result.Cancelled = true;
+        result.Error = "The upload was cancelled.";
+    } else if (code == CURLE_OPERATION_TIMEDOUT && state.Data && took >= std::chrono::seconds(std::max(1L, limit))) {
+        const long seconds = std::max(1L, limit);
+        result.Error = "The upload did not end within " + std::to_string(seconds) +
+                       (seconds == 1 ? " second" : " seconds") + " and was stopped.";
     } else {
         result.Error = errorBuffer && *errorBuffer ? errorBuffer : curl_easy_strerror(code);
         while (!result.Error.empty() && (result.Error.back() == '\n' || result.Error.back() == '\r'))
@@ -331,12 +353,13 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail) {
 
 TQVTransferResult FtpUpload(const std::string& host, int port, const std::string& folder, const std::string& name,
                             const std::string& user, const std::string& password,
-                            const std::vector<char>& data, const TQVTransferProgress& progress) {
+                            const std::vector<char>& data, const TQVTransferProgress& progress,
+                            TQVTransferControl* control) {
     if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
     if (name.empty() || HasControlCharacters(name) || HasControlCharacters(folder) ||
         name.find('/') != std::string::npos)
         return Refused("The file name is not valid.");
-    const auto transfer = NewTransfer(&data, &progress);
+    const auto transfer = NewTransfer(&data, &progress, control);
     CURL* c = transfer->Curl.get();
     const std::string url = "ftp://" + UrlHost(host) + ":" + std::to_string(port) + "/" +
                             EscapedPath(c, folder, true) + EscapedPath(c, name, false);
@@ -366,12 +389,12 @@ TQVTransferResult FtpUpload(const std::string& host, int port, const std::string
 
 TQVTransferResult HttpPost(const std::string& host, int port, bool tls, const std::string& object,
                            const std::string& user, const std::string& password, const std::vector<char>& data,
-                           const TQVTransferProgress& progress) {
+                           const TQVTransferProgress& progress, TQVTransferControl* control) {
     if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
     if (HasControlCharacters(object)) return Refused("The file name is not valid.");
     const bool login = !user.empty();
     if (login && !tls) return Refused(PlainHttpLogin);
-    const auto transfer = NewTransfer(&data, &progress);
+    const auto transfer = NewTransfer(&data, &progress, control);
     CURL* c = transfer->Curl.get();
     const std::string url = std::string(tls ? "https://" : "http://") + UrlHost(host) + ":" + std::to_string(port) +
                             "/" + EscapedPath(c, object, !object.empty() && object.back() == '/');

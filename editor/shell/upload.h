@@ -1,10 +1,13 @@
 // The network transfers of the mail and publishing commands, on libcurl:
 // one SMTP mail with an attached file, an FTP upload and an HTTP/1.0 POST.
 // Every call blocks until the transfer ends; it connects within 30 s and
-// gives up when nothing moves for 30 s. Proxies come from the environment
-// (http_proxy, ftp_proxy, no_proxy ...); certificates are always checked.
+// gives up when nothing moves for 30 s. An upload also ends after its time
+// limit whatever moves, and when its control says Cancel; it can run on a
+// thread of its own. Proxies come from the environment (http_proxy,
+// ftp_proxy, no_proxy ...); certificates are always checked.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,10 +24,27 @@ struct TQVTransferResult {
     long Status = 0;
     // What the server answered in the body (at most 64 KB are kept).
     std::string Reply;
+    // Stopped by the control's Cancel (Error says so too).
+    bool Cancelled = false;
 };
 
-// Called while bytes go out: sent so far and the total.
+// Called while bytes go out: sent so far and the total (on the thread
+// that runs the transfer).
 using TQVTransferProgress = std::function<void(int64_t sent, int64_t total)>;
+
+// The most an upload may take, from the start of its connection to the end
+// of the server's answer.
+constexpr long UploadTimeLimitSeconds = 300;
+
+// What another thread shares with a running upload: Cancel stops it (within
+// about a second; the result then says Cancelled); Sent and Total follow the
+// bytes sent. TimeLimitSeconds is read when the upload starts.
+struct TQVTransferControl {
+    std::atomic<bool> Cancel{false};
+    std::atomic<int64_t> Sent{0};
+    std::atomic<int64_t> Total{0};
+    long TimeLimitSeconds = UploadTimeLimitSeconds;
+};
 
 // One mail address with its display name (may be empty).
 struct TQVMailAddress {
@@ -58,7 +78,8 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail);
 // every byte was taken.
 TQVTransferResult FtpUpload(const std::string& host, int port, const std::string& folder, const std::string& name,
                             const std::string& user, const std::string& password,
-                            const std::vector<char>& data, const TQVTransferProgress& progress);
+                            const std::vector<char>& data, const TQVTransferProgress& progress,
+                            TQVTransferControl* control = nullptr);
 
 // An HTTP/1.0 POST of Data to http://host:port/Object, https:// with `tls`
 // (Object without the leading "/"), with basic authentication when a user
@@ -66,7 +87,7 @@ TQVTransferResult FtpUpload(const std::string& host, int port, const std::string
 // nothing is sent and the result says why. Ok only for a 2xx status.
 TQVTransferResult HttpPost(const std::string& host, int port, bool tls, const std::string& object,
                            const std::string& user, const std::string& password, const std::vector<char>& data,
-                           const TQVTransferProgress& progress);
+                           const TQVTransferProgress& progress, TQVTransferControl* control = nullptr);
 
 // The certificate authorities the transfers trust: a PEM file, or empty for
 // the system's own (what the program uses; tests name their own CA).

@@ -192,7 +192,7 @@ private:
     void BackToPoint();
     void QuickInsert(TECCharButton& button);
     void StepCycle(const char* first, const char* second);
-    void ToggleKey(const char* name, bool skipChar);
+    void ToggleKey(const char* name);
     void Guarded(const std::function<void()>& body);
     bool Locked();
     bool Vertical() const;

@@ -24,16 +24,13 @@ void TFDesign::StepCycle(const char* first, const char* second) {
         PressTool(first);
 }
 
-// A tool's key: Point when it is down, else the tool; a text the window
-// would start to edit does not take the key's own letter.
-void TFDesign::ToggleKey(const char* name, bool skipChar) {
+// A tool's key: Point when it is down, else the tool. The key's character
+// comes with the key press the palette takes, so a text the tool starts
+// later holds back none of the letters typed into it.
+void TFDesign::ToggleKey(const char* name) {
     if (IsDown(name)) {
         BackToPoint();
         return;
-    }
-    if (skipChar) {
-        TFFileEditor* editor = FHost.ActiveEditor();
-        if (TQVWindow* window = editor ? editor->GetActiveWindow() : nullptr) window->FSkipNextChar = true;
     }
     PressTool(name);
 }
@@ -55,20 +52,20 @@ bool TFDesign::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
             FHost.SetActiveTool(this);
             CBEraseDesignClick();
             break;
-        case 'T': ToggleKey("CBText", false); break;
+        case 'T': ToggleKey("CBText"); break;
         // The embedded-object tool has no button here: the key says why.
         case 'O': FHost.ShowMessage(NoEmbeddedObjectsCaption, NoEmbeddedObjectsText, 0, mbOk); break;
-        case 'B': ToggleKey("CBExpression", true); break;
-        case 'N': ToggleKey("CBInscription", true); break;
-        case 'K': ToggleKey("CBLyric", true); break;
+        case 'B': ToggleKey("CBExpression"); break;
+        case 'N': ToggleKey("CBInscription"); break;
+        case 'K': ToggleKey("CBLyric"); break;
         case 'L': StepCycle("CBLine", "CBPointLine"); break;
         case 'R': StepCycle("CBRectangle", "CBFillRectangle"); break;
         case 'C': StepCycle("CBEllipse", "CBFillEllipse"); break;
         case 'P': StepCycle("CBPie", "CBFillPie"); break;
         case 'S': StepCycle("CBSegment", "CBFillSegment"); break;
         case 'U': StepCycle("CBPolyline", "CBCurve"); break;
-        case 'A': ToggleKey("CBArc", false); break;
-        case 'I': ToggleKey("CBImage", false); break;
+        case 'A': ToggleKey("CBArc"); break;
+        case 'I': ToggleKey("CBImage"); break;
         default: used = false; break;
         }
     });

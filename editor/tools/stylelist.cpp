@@ -11,6 +11,7 @@
 #include "editor/tools/popups/stylepopups.h"
 #include "model/item.h"
 #include "model/noteletters.h"
+#include "model/propertyids.h"
 #include "platform/base/exception.h"
 #include "platform/base/formattext.h"
 #include "platform/graphics/canvas.h"
@@ -33,8 +34,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace qv {
 
@@ -160,9 +163,26 @@ TQVVariant FromQVariant(const QVariant& value, const TQVVariant& field) {
     if (std::holds_alternative<double>(field)) return QLocale().toDouble(value.toString().trimmed());
     if (std::holds_alternative<std::string>(field) || std::holds_alternative<std::monostate>(field))
         return value.toString().toStdString();
-    if (value.metaType().id() == QMetaType::QString) return static_cast<int32_t>(value.toString().trimmed().toLongLong());
-    return static_cast<int32_t>(value.toLongLong());
+    const long long typed = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toLongLong()
+                                                                          : value.toLongLong();
+    // Held to what the field keeps (a byte keeps 0 to 255), never wrapped.
+    return std::visit(
+        [typed](auto v) -> TQVVariant {
+            using T = decltype(v);
+            long long low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+                if (std::cmp_greater(std::numeric_limits<T>::min(), low)) low = std::numeric_limits<T>::min();
+                if (std::cmp_less(std::numeric_limits<T>::max(), high))
+                    high = static_cast<long long>(std::numeric_limits<T>::max());
+            }
+            return static_cast<int32_t>(std::clamp(typed, low, high));
+        },
+        field);
 }
+
+// Font sizes are whole points the element's record keeps in a byte (beside
+// an exact copy for some kinds): 1 to 255.
+constexpr double MinFontSize = 1, MaxFontSize = 255;
 
 std::vector<std::string> ListStyleNames(const std::string& user, const std::string& program) {
     std::set<std::string> names;
@@ -515,6 +535,12 @@ void TFStyleList::ApplyEdit(TECPropertyNode& node) {
         value = static_cast<int32_t>(index);
     } else {
         value = FromQVariant(raw, field);
+    }
+    if (id == piFontSize) {
+        const double typed = VariantToFloat(value);
+        const double size = std::clamp(std::isfinite(typed) ? typed : MinFontSize, MinFontSize, MaxFontSize);
+        if (std::holds_alternative<double>(value)) value = size;
+        else value = static_cast<int32_t>(std::lround(size));
     }
     try {
         element->SetPropertyValue(TQVViewStyle::vsComposition, pid, value);

@@ -133,6 +133,8 @@ void TQVGPReader::AddTempoAndKey(int tempo, int key) {
     mark->SetValue(2);
     mark->SetValueWord(static_cast<uint16_t>(std::clamp(tempo, 0, 0xFFFF)));
     mark->SetOffsetY(TQVViewStyle::vsAll, -240);
+    // Moved clear of high notes, stems and beams where it first stands.
+    mark->FRunFlags |= RunFlag::AutoPlace;
     FKey = std::clamp(key, -7, 7);
     if (FKey == 0) return;
     auto* keyMark = static_cast<TQVMark*>(CreateItem(itKeySignature, first));
@@ -399,6 +401,13 @@ void TQVGPReader::FinishMeasure(TQVMeasure* measure) {
 }
 
 void TQVGPReader::FinishParts() {
+    // A track without beats has its first measure, with its rest.
+    for (TTrack& track : FTracks)
+        if (track.Part && track.Finished == 0)
+            if (TQVMeasure* first = track.Part->GetMeasure(0)) {
+                FinishMeasure(first);
+                track.Finished = 1;
+            }
     // Drum tracks keep their standard staff only.
     for (const TTrack& track : FTracks) {
         TQVPart* part = track.Part;

@@ -196,13 +196,23 @@ void TQVGPReader::ReadTrack(int index) {
 
 // --- beats -------------------------------------------------------------------------------
 
+// A track's measure is made for its beats: a measure without beats makes
+// nothing (the work follows the beats the file holds, not its counts), and
+// the measures of the track before one with beats are made then, with their
+// rests.
 void TQVGPReader::ReadMeasures(int measureCount, int trackCount) {
     for (int m = 0; m < measureCount; ++m) {
         for (int t = 0; t < trackCount; ++t) {
             // A beat is at least its flag, duration and string bytes.
             const int beats = ReadCount(MaxBeats, "Error reading", 3);
             TQVPart* part = t < static_cast<int>(FTracks.size()) ? FTracks[t].Part : nullptr;
-            TQVMeasure* measure = part ? part->EnsureMeasure(m) : nullptr;
+            TQVMeasure* measure = nullptr;
+            if (part && beats > 0) {
+                measure = part->EnsureMeasure(m);
+                for (int& finished = FTracks[t].Finished; measure && finished < m; ++finished)
+                    if (TQVMeasure* empty = part->GetMeasure(finished)) FinishMeasure(empty);
+                FTracks[t].Finished = m + 1;
+            }
             FPosition = 0;
             FTuplet = {};
             try {

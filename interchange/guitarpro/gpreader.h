@@ -125,6 +125,8 @@ private:
         int ClefKind = 5;
         // The last note on each string of the track (a tie's start).
         std::array<TQVNote*, 7> LastNotes{};
+        // The measures from the first that are made and finished.
+        int Finished = 0;
     };
     // The tuplet a track's beats are in within the current measure.
     struct TTuplet {

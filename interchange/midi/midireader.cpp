@@ -2,12 +2,14 @@
 
 #include "editing/editing.h"
 #include "layout/measurecanvas.h"
+#include "model/attached.h"
 #include "model/column.h"
 #include "model/drummapfile.h"
 #include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
+#include "model/marktypes.h"
 #include "model/measure.h"
 #include "model/measureitems.h"
 #include "model/midievent.h"
@@ -28,12 +30,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace qv {
 
@@ -87,6 +91,16 @@ struct TMixerEvent {
 };
 constexpr uint8_t ProgramChange = 0xFF;
 
+// A part's notes in the order of their starts (notes that start together
+// keep the order they have among the events).
+template <class Event>
+void NotesByStart(std::vector<TImportEvent>& events, std::vector<Event*>& notes) {
+    notes.clear();
+    for (TImportEvent& e : events)
+        if (e.Kind == TEventKind::Note) notes.push_back(&e);
+    std::stable_sort(notes.begin(), notes.end(), [](const Event* a, const Event* b) { return a->Start < b->Start; });
+}
+
 struct TPartData {
     TQVPart* Part = nullptr;
     int Channel = 255; // 255 while not known (the part's own field holds 0..15)
@@ -98,6 +112,40 @@ struct TPartData {
     // both gets a grand staff.
     bool LowNotes = false;
     bool HighNotes = false;
+    // The quarter-note windows (by their start tick from the score's start)
+    // whose notes stand on a tuplet's slots, with the tuplet's number (3 or 6).
+    std::unordered_map<int64_t, uint8_t> Tuplets;
+};
+
+// Tuplets stand in quarter-note windows from the measure's start: triplets
+// of eighths and sextuplets of sixteenths. An onset a 64th early belongs to
+// the window it leads into.
+constexpr int TupletSpan = 128;
+constexpr int EarlyOnset = 8;
+
+// The start of slot k of a tuplet of n notes in its window (the slot lengths
+// of the model's tuplet marks: slot i ends at (i + 1) x 128 / n).
+int SlotStart(int n, int k) { return k * TupletSpan / n; }
+// Whether slot k of a tuplet of n starts where no note value of the measure
+// can (a tuplet's own place, not a place of the beat's halves).
+bool TupletOnly(int n, int k) { return (k * TupletSpan) % n != 0; }
+// The written value of one slot: an eighth of a triplet, a sixteenth of a
+// sextuplet (the quarter's length over the tuplet's base).
+int SlotValue(int n) { return TupletSpan / (n == 3 ? 2 : 4); }
+
+// A tuplet window of the measure being written, and the voices (bit v for
+// voice v) whose notes need its tuplet.
+struct TTupletWindow {
+    int Start = 0; // tick in the measure
+    int Number = 0;
+    uint32_t Voices = 0;
+    int End() const { return Start + TupletSpan; }
+    // The slot that starts at a tick of the window, -1 for none.
+    int SlotAt(int tick) const {
+        for (int k = 0; k < Number; ++k)
+            if (Start + SlotStart(Number, k) == tick) return k;
+        return -1;
+    }
 };
 
 struct TTempoEvent {
@@ -172,6 +220,24 @@ private:
     std::vector<TRawEvent> FRaw;
     // The keys of the notes of the measure being written (drums left out).
     std::map<const TQVNote*, int> FSpeltKeys;
+    // What is written into the measure being filled, looked up for each new
+    // note, so that the work per note does not grow with the measure: the
+    // chords by voice code and tick (the first note of each key and the
+    // note written last), and per voice filled (in the order of the fills)
+    // the notes that carry an accidental byte, by staff and pitch, in the
+    // order of time.
+    struct TChordAt {
+        std::unordered_map<int, TQVNote*> Keys;
+        TQVNote* Last = nullptr;
+    };
+    std::unordered_map<uint32_t, TChordAt> FChords;
+    std::vector<std::unordered_map<int, std::vector<std::pair<int, uint8_t>>>> FSigns;
+    // The chords of several notes written, sorted once the measure is whole.
+    std::vector<std::pair<TQVVoiceRef, int>> FChordsToSort;
+    // The tuplet windows of the measure being written and the tuplet marks
+    // made in them (by voice code and window start).
+    std::vector<TTupletWindow> FTupletWindows;
+    std::map<std::pair<int, int>, TQVMark*> FTupletMarks;
     int64_t FEarliest = -1;
     int64_t FLastTick = 0;
     bool FTooLong = false;
@@ -182,17 +248,20 @@ private:
     bool FHeaderSeen = false;
     // Per track.
     TPartData* FCurrent = nullptr;
-    bool FLyricContinues = false;
     bool FKaraokeTrack = false; // the track has karaoke header lines ("@...")
-    // The karaoke syllables of the track: where their events are, and how
-    // they stand between words.
+    bool FKaraokeFile = false;  // a track before had the karaoke file's mark ("@K...")
+    // The syllables of the track, of its karaoke text events [0] and of its
+    // lyric events [1]: where their events are, and how they stand between
+    // words; and whether the last of each kind ended with a hyphen.
     struct TSyllable {
         TPartData* Part;
         size_t Index;
         bool SpaceAfter;
-        bool WordBefore; // a new line or a space before it
+        bool SpaceBefore;
+        bool NewLine;
     };
-    std::vector<TSyllable> FSyllables;
+    std::vector<TSyllable> FSyllables[2];
+    bool FLyricContinues[2] = {};
     // Per measure index: the key code in force (first part's key marks).
     std::vector<uint8_t> FMeasureKeys;
     std::vector<TQVLyric*> FTrackNames;
@@ -223,12 +292,16 @@ private:
         return static_cast<int64_t>(std::nearbyint(static_cast<double>(tick) / grid + 0.000001)) * grid;
     }
     void FineGrids();
+    int64_t QuarterWindow(int64_t tick);
+    int64_t MeasureStartOf(int index);
+    void FindTuplets();
+    void PlaceNote(const TPartData& data, const TImportEvent& e, int64_t& start, int& length);
 
     void ReadChunks(const std::vector<uint8_t>& bytes);
     void ReadHeader(const uint8_t* data, size_t count);
     void ReadTrack(const uint8_t* data, size_t count);
     void ReadTrackEvents(const uint8_t* data, size_t count);
-    void JoinKaraokeWords();
+    void JoinWords(const std::vector<TSyllable>& syllables);
     void Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status);
     void TimeSignature(int numerator, int exponent, int64_t tick);
     void NoteOff(int channel, int key, int64_t tick);
@@ -254,7 +327,12 @@ private:
     void WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& bucket, std::vector<size_t>& group, int t, int d,
                     int next, int& written, int length, int voice, uint8_t key);
     TQVNote* WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
-                       int playedOffset, int playedLength, int voice, uint8_t key, bool tie);
+                       int playedOffset, int playedLength, int voice, uint8_t key, bool tie, int dots = -1);
+    void FindTupletVoices(const TPartData& data, int index, const std::vector<TImportEvent>& bucket, int length,
+                          int voiceCount);
+    const TTupletWindow* TupletWindowAt(int voice, int tick) const;
+    int NextTupletWindow(int voice, int tick) const;
+    TQVMark* TupletMark(TQVMeasure* measure, uint8_t voiceCode, const TTupletWindow& window);
     void SpellAcrossVoices(TQVMeasure* measure, uint8_t key);
     void FinishPart(TPartData& data);
     void AutomaticClefs(TQVPart& part);
@@ -262,6 +340,10 @@ private:
 };
 
 // --- chunks -----------------------------------------------------------------
+
+// What a damaged file is said to have (TQVScore::ReadProblems).
+constexpr const char* kCutShort = "it ends inside a track: it was cut short";
+constexpr const char* kNoEvents = "a track holds bytes that are no MIDI events";
 
 uint32_t BigEndian32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
@@ -285,19 +367,26 @@ void TMidiImport::ReadChunks(const std::vector<uint8_t>& bytes) {
     }
     if (pos + 14 > size || std::memcmp(bytes.data() + pos, "MThd", 4) != 0 || BigEndian32(bytes.data() + pos + 4) < 6)
         throw EQVError("This is not a MIDI file");
+    const size_t declared = static_cast<size_t>(bytes[pos + 10] << 8 | bytes[pos + 11]);
+    size_t tracks = 0;
     while (pos + 8 <= size) {
         const uint8_t* head = bytes.data() + pos;
         const uint64_t stated = BigEndian32(head + 4);
         pos += 8;
         // A chunk longer than the file is read to its end.
         const size_t count = static_cast<size_t>(std::min<uint64_t>(stated, size - pos));
+        if (count < stated) FScore.NoteReadProblem(kCutShort);
         if (std::memcmp(head, "MThd", 4) == 0) {
             if (!FHeaderSeen) ReadHeader(bytes.data() + pos, count);
         } else if (std::memcmp(head, "MTrk", 4) == 0 && FHeaderSeen) {
+            ++tracks;
             ReadTrack(bytes.data() + pos, count);
         }
         pos += count;
     }
+    if (tracks < declared)
+        FScore.NoteReadProblem("it holds " + std::to_string(tracks) + " of the " + std::to_string(declared) +
+                               " tracks its header announces");
 }
 
 void TMidiImport::ReadHeader(const uint8_t* data, size_t count) {
@@ -320,20 +409,26 @@ void TMidiImport::ReadHeader(const uint8_t* data, size_t count) {
 
 void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
     FCurrent = nullptr;
-    FLyricContinues = false;
     FKaraokeTrack = false;
-    FSyllables.clear();
+    for (int kind = 0; kind < 2; ++kind) {
+        FLyricContinues[kind] = false;
+        FSyllables[kind].clear();
+    }
     ReadTrackEvents(data, count);
-    JoinKaraokeWords();
+    for (const auto& syllables : FSyllables) JoinWords(syllables);
 }
 
-// Karaoke words are syllables with a space after the last of each word; a
-// track whose syllables have no spaces joins them by hyphens only.
-void TMidiImport::JoinKaraokeWords() {
-    if (std::none_of(FSyllables.begin(), FSyllables.end(), [](const TSyllable& s) { return s.SpaceAfter; })) return;
-    for (size_t i = 1; i < FSyllables.size(); ++i)
-        if (!FSyllables[i - 1].SpaceAfter && !FSyllables[i].WordBefore)
-            FSyllables[i].Part->Events[FSyllables[i].Index].LyricFlags |= 1;
+// Karaoke words, and the lyrics of many files, are syllables with a space
+// between words (after a word's last syllable, or before its first): the
+// syllables of a word are joined by hyphens. Syllables without any spaces
+// are joined by their own hyphens only.
+void TMidiImport::JoinWords(const std::vector<TSyllable>& syllables) {
+    if (std::none_of(syllables.begin(), syllables.end(),
+                     [](const TSyllable& s) { return s.SpaceAfter || s.SpaceBefore; }))
+        return;
+    for (size_t i = 1; i < syllables.size(); ++i)
+        if (!syllables[i - 1].SpaceAfter && !syllables[i].SpaceBefore && !syllables[i].NewLine)
+            syllables[i].Part->Events[syllables[i].Index].LyricFlags |= 1;
 }
 
 void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
@@ -350,19 +445,22 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         }
         return false; // over 4 bytes: the track ends
     };
+    // The rest of a track that ends inside an event, or holds bytes that
+    // are no event, is passed over and noted.
+    const auto damaged = [&](const char* problem) { FScore.NoteReadProblem(problem); };
     while (pos < count) {
         uint64_t delta = 0;
-        if (!readVarLen(delta) || delta > MaxDelta) return;
+        if (!readVarLen(delta) || delta > MaxDelta) return damaged(pos >= count ? kCutShort : kNoEvents);
         time += static_cast<int64_t>(delta);
         const int64_t tick = ToTick(time);
-        if (pos >= count) return;
+        if (pos >= count) return damaged(kCutShort);
         const uint8_t first = data[pos];
         if (first == 0xFF) {
-            if (pos + 1 >= count) return;
+            if (pos + 1 >= count) return damaged(kCutShort);
             const uint8_t type = data[pos + 1];
             pos += 2;
             uint64_t length = 0;
-            if (!readVarLen(length) || length > count - pos) return;
+            if (!readVarLen(length) || length > count - pos) return damaged(kCutShort);
             FLastTick = std::max(FLastTick, tick);
             Meta(type, data + pos, static_cast<size_t>(length), tick, status);
             pos += static_cast<size_t>(length);
@@ -371,7 +469,7 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         if (first == 0xF0 || first == 0xF7) {
             ++pos;
             uint64_t length = 0;
-            if (!readVarLen(length) || length > count - pos) return;
+            if (!readVarLen(length) || length > count - pos) return damaged(kCutShort);
             pos += static_cast<size_t>(length);
             FLastTick = std::max(FLastTick, tick);
             continue;
@@ -386,12 +484,12 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
             status = first;
             ++pos;
         } else if (status == 0) {
-            return;
+            return damaged(kNoEvents);
         }
         const int kind = status >> 4;
         const int channel = status & 15;
         const size_t needed = (kind == 0xC || kind == 0xD) ? 1 : 2;
-        if (pos + needed > count) return; // cut off
+        if (pos + needed > count) return damaged(kCutShort);
         const uint8_t d1 = data[pos] & 0x7F;
         const uint8_t d2 = needed > 1 ? data[pos + 1] & 0x7F : 0;
         pos += needed;
@@ -429,27 +527,32 @@ void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t 
         const std::string raw = TextOf(data, count);
         std::string text = Trimmed(raw);
         if (!text.empty() && text[0] == '@') FKaraokeTrack = true;
+        if (text.size() >= 2 && text[0] == '@' && (text[1] == 'K' || text[1] == 'k')) FKaraokeFile = true;
         if (text.empty() || text[0] == '@') return;
         TImportEvent event;
         event.Kind = TEventKind::Lyric;
         event.Start = tick;
         // The words of a karaoke file are its text events after the header
-        // lines: syllables, a space after the last of each word.
-        const bool karaoke = type == 1 && FKaraokeTrack;
+        // lines (or in the tracks after the one that marks the file):
+        // syllables, a space after the last of each word.
+        const bool karaoke = type == 1 && (FKaraokeTrack || FKaraokeFile);
         event.LyricType = type == 5 || karaoke ? itLyric : itExpression;
         // A new line ("/", or "\\" for a new verse) is read and left out: the
         // page keeps a syllable on the row of its verse (bits 1 to 3 of its
         // flags would place it from the staff's bottom line).
         const bool newLine = text[0] == '/' || text[0] == '\\';
         if (newLine) text.erase(0, 1);
-        if (FLyricContinues) event.LyricFlags |= 1;
-        FLyricContinues = !text.empty() && text.back() == '-';
-        if (FLyricContinues) text.pop_back();
+        const int kind = type == 5 ? 1 : 0;
+        bool& continues = FLyricContinues[kind];
+        if (continues) event.LyricFlags |= 1;
+        continues = !text.empty() && text.back() == '-';
+        if (continues) text.pop_back();
         event.Text = text;
         TPartData* part = FindOrCreate(status & 15);
-        if (karaoke)
-            FSyllables.push_back({part, part->Events.size(), std::isspace(static_cast<unsigned char>(raw.back())) != 0,
-                                  newLine || std::isspace(static_cast<unsigned char>(raw.front())) != 0});
+        if (karaoke || type == 5)
+            FSyllables[kind].push_back({part, part->Events.size(),
+                                        std::isspace(static_cast<unsigned char>(raw.back())) != 0,
+                                        std::isspace(static_cast<unsigned char>(raw.front())) != 0, newLine});
         part->Events.push_back(std::move(event));
         return;
     }
@@ -625,6 +728,18 @@ uint16_t ShortMeasureWord(int length, int full) {
 // The General MIDI viola (program 42, 41 from 0), and the alto clef it reads.
 constexpr int ViolaProgram = 41;
 constexpr uint8_t AltoClef = 3;
+// The General MIDI guitars (programs 25 to 32, 24 to 31 from 0).
+constexpr int FirstGuitarProgram = 24;
+constexpr int LastGuitarProgram = 31;
+
+// A viola: the General MIDI viola, or a part named one (a file's violas on
+// a string ensemble's sound).
+bool IsViola(const TQVPart& part) {
+    if (part.Timbre() == ViolaProgram) return true;
+    std::string name = part.Name();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name.find("viola") != std::string::npos || name.rfind("vla", 0) == 0;
+}
 
 int WordLength(uint16_t word) { return (word >> 8) * 512 / std::max(word & 0xFF, 1); }
 
@@ -685,35 +800,164 @@ void TMidiImport::ApplyMixer() {
 
 // Notes that follow one another well within a step of the grid (a run of
 // 128th notes on a grid of sixteenths) would fall on one grid place and sound
-// as a chord, or stand tied over each other: each such pair takes a grid no
-// coarser than the distance between them, down to a 128th, on which they
-// stand apart. A note that starts before the first has sounded half its
-// length stays with it (a chord played a little apart), and so do notes
-// about a grid step apart (played a little early or late).
+// as a chord, or stand tied over each other: the notes of two such onsets
+// take a grid no coarser than the distance between them, down to a 128th,
+// on which they stand apart. Onsets about a grid step apart stay on the
+// grid (played a little early or late), and so does a chord played a little
+// apart: a later onset while the notes before still sound that ends with
+// them. A run ends note after note as it began, however long each note is
+// held. The onsets are taken in the order of time, each with the one
+// before it, so the work grows with the notes.
 void TMidiImport::FineGrids() {
     constexpr int FinestGrid = 4; // a 128th note
+    struct TOnset {
+        int64_t Start = 0;
+        int64_t End = 0; // of its longest note
+        int Length = 0;  // of its longest note
+        int Grid = 0;
+        size_t First = 0, Last = 0; // its notes in the sorted list
+    };
+    std::vector<TImportEvent*> notes;
+    std::vector<TOnset> onsets;
     for (auto& data : FParts) {
-        std::vector<TImportEvent*> notes;
-        for (TImportEvent& e : data->Events)
-            if (e.Kind == TEventKind::Note) notes.push_back(&e);
-        std::stable_sort(notes.begin(), notes.end(),
-                         [](const TImportEvent* a, const TImportEvent* b) { return a->Start < b->Start; });
-        for (size_t i = 0; i + 1 < notes.size(); ++i) {
-            TImportEvent& a = *notes[i];
-            for (size_t j = i + 1; j < notes.size() && 4 * (notes[j]->Start - a.Start) < 3 * FGrid; ++j) {
-                TImportEvent& b = *notes[j];
-                const int64_t distance = b.Start - a.Start;
-                if (distance == 0 || 2 * distance < a.Length) continue;
-                int grid = std::min(GridOf(a), GridOf(b));
-                while (grid > FinestGrid &&
-                       (grid > distance || RoundToGrid(a.Start, grid) == RoundToGrid(b.Start, grid)))
-                    grid /= 2;
-                if (grid == GridOf(a) && grid == GridOf(b)) continue;
-                a.Grid = std::min(GridOf(a), grid);
-                b.Grid = std::min(GridOf(b), grid);
+        NotesByStart(data->Events, notes);
+        onsets.clear();
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const TImportEvent& e = *notes[i];
+            if (onsets.empty() || onsets.back().Start != e.Start)
+                onsets.push_back({e.Start, e.Start + e.Length, e.Length, GridOf(e), i, i});
+            TOnset& onset = onsets.back();
+            onset.Last = i;
+            if (e.Length > onset.Length) {
+                onset.Length = e.Length;
+                onset.End = e.Start + e.Length;
+            }
+            onset.Grid = std::min(onset.Grid, GridOf(e));
+        }
+        bool changed = false;
+        for (size_t k = 0; k + 1 < onsets.size(); ++k) {
+            TOnset& a = onsets[k];
+            TOnset& b = onsets[k + 1];
+            const int64_t distance = b.Start - a.Start;
+            if (4 * distance >= 3 * FGrid) continue;
+            // A chord played apart: b comes before a has sounded half its
+            // length and ends with it.
+            if (2 * distance < a.Length && 2 * std::abs(b.End - a.End) < distance) continue;
+            int grid = std::min(a.Grid, b.Grid);
+            while (grid > FinestGrid &&
+                   (grid > distance || RoundToGrid(a.Start, grid) == RoundToGrid(b.Start, grid)))
+                grid /= 2;
+            a.Grid = std::min(a.Grid, grid);
+            b.Grid = std::min(b.Grid, grid);
+            changed = true;
+        }
+        if (!changed) continue;
+        for (const TOnset& onset : onsets)
+            for (size_t i = onset.First; i <= onset.Last; ++i)
+                if (onset.Grid < GridOf(*notes[i])) notes[i]->Grid = onset.Grid;
+    }
+}
+
+// The start of the quarter-note window of its measure (by the time
+// signatures) that a tick lies in; -1 where the measure has no whole window
+// there.
+int64_t TMidiImport::QuarterWindow(int64_t tick) {
+    int64_t start = 0;
+    const int index = MeasureOf(std::max<int64_t>(tick, 0), start);
+    const int64_t k = (std::max<int64_t>(tick, 0) - start) / TupletSpan;
+    if ((k + 1) * TupletSpan > MeasureLengthOf(TimeEntry(static_cast<size_t>(index)))) return -1;
+    return start + k * TupletSpan;
+}
+
+// The start of a measure (by the time signatures) from the score's start.
+int64_t TMidiImport::MeasureStartOf(int index) {
+    int64_t start = 0;
+    MeasureOf(0, start); // the starts of the listed measures
+    const size_t count = FTimes.size();
+    if (static_cast<size_t>(index) <= count) return FStarts[static_cast<size_t>(index)];
+    return FStarts[count] + static_cast<int64_t>(index - count) * MeasureLengthOf(FTimes.back());
+}
+
+// With tuplets chosen, the quarter-note windows of each part whose onsets
+// stand clearly on a tuplet's slots rather than on the grid: triplets where
+// two onsets or more fit the thirds of the beat, else sextuplets where three
+// or more fit its sixths; each time off its slot by a quarter of a slot at
+// most, and the onsets together at least twice as close to the slots as to
+// the grid. A tuplet finer than half the grid's step is never made.
+void TMidiImport::FindTuplets() {
+    if (!FOptions.MIDITriplet) return;
+    struct TOnset {
+        double Phase;
+        int64_t GridError;
+    };
+    std::vector<const TImportEvent*> notes;
+    std::map<int64_t, std::vector<TOnset>> windows;
+    for (auto& data : FParts) {
+        NotesByStart(data->Events, notes);
+        windows.clear();
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const TImportEvent& e = *notes[i];
+            if (i > 0 && notes[i - 1]->Start == e.Start) continue;
+            const int64_t window = QuarterWindow(e.Start + EarlyOnset);
+            if (window < 0) continue;
+            windows[window].push_back({static_cast<double>(e.Start - window),
+                                       std::abs(e.Start - RoundToGrid(e.Start, GridOf(e)))});
+        }
+        for (const auto& [window, onsets] : windows) {
+            for (const int n : {3, 6}) {
+                const double slot = static_cast<double>(TupletSpan) / n;
+                if (2 * slot < FGrid || static_cast<int>(onsets.size()) < (n == 3 ? 2 : 3)) continue;
+                double off = 0, worst = 0, gridOff = 0;
+                bool own = false;
+                for (const TOnset& o : onsets) {
+                    const int k = static_cast<int>(std::clamp(std::lround(o.Phase / slot), 0L, static_cast<long>(n)));
+                    const double e = std::abs(o.Phase - k * slot);
+                    off += e;
+                    worst = std::max(worst, e);
+                    gridOff += static_cast<double>(o.GridError);
+                    own = own || (k < n && TupletOnly(n, k));
+                }
+                if (own && worst <= slot / 4 && 2 * off + 2 < gridOff) {
+                    data->Tuplets[window] = static_cast<uint8_t>(n);
+                    break;
+                }
             }
         }
     }
+}
+
+// Where a note stands and how long it is written: a start or an end inside
+// a tuplet window of its part on the window's nearest slot (its length from
+// the one to the other), anything else on the note's grid (its length
+// rounded).
+void TMidiImport::PlaceNote(const TPartData& data, const TImportEvent& e, int64_t& start, int& length) {
+    const int grid = GridOf(e);
+    start = RoundToGrid(e.Start, grid);
+    length = WrittenLength(e);
+    if (data.Tuplets.empty()) return;
+    auto onSlots = [&](int64_t tick, int64_t window, int64_t& placed) {
+        const auto found = data.Tuplets.find(window);
+        if (window < 0 || found == data.Tuplets.end()) return false;
+        const int n = found->second;
+        const int k = static_cast<int>(
+            std::clamp(std::lround(static_cast<double>(tick - window) * n / TupletSpan), 0L, static_cast<long>(n)));
+        placed = window + SlotStart(n, k);
+        return true;
+    };
+    int64_t end = e.Start + e.Length;
+    const bool startOnSlot = onSlots(e.Start, QuarterWindow(e.Start + EarlyOnset), start);
+    const bool endOnSlot = onSlots(end, QuarterWindow(end), end);
+    if (!startOnSlot && !endOnSlot) return;
+    if (!endOnSlot) end = RoundToGrid(end, grid);
+    int shortest = grid;
+    if (startOnSlot) {
+        const int64_t window = QuarterWindow(e.Start + EarlyOnset);
+        const int n = data.Tuplets.at(window);
+        int k = 0;
+        while (k < n && window + SlotStart(n, k) != start) ++k;
+        shortest = k < n ? SlotStart(n, k + 1) - SlotStart(n, k) : grid;
+    }
+    length = static_cast<int>(std::clamp<int64_t>(end - start, shortest, MaxNoteLength));
 }
 
 // Where the score starts: at the file's start, so that the score plays as
@@ -732,8 +976,12 @@ void TMidiImport::FindEnd() {
     int64_t end = ScoreTick(RoundToGrid(FLastTick));
     for (const auto& data : FParts)
         for (const TImportEvent& e : data->Events)
-            if (e.Kind == TEventKind::Note)
-                end = std::max(end, ScoreTick(RoundToGrid(e.Start, GridOf(e))) + WrittenLength(e));
+            if (e.Kind == TEventKind::Note) {
+                int64_t start = 0;
+                int length = 0;
+                PlaceNote(*data, e, start, length);
+                end = std::max(end, ScoreTick(start) + length);
+            }
     int64_t start = 0;
     const int index = MeasureOf(end, start);
     FLastLength = 0;
@@ -825,6 +1073,8 @@ void TMidiImport::PlaceTempoMarks() {
         mark->SetValueWord(static_cast<uint16_t>(p.Bpm));
         mark->SetPosition(static_cast<uint16_t>(p.Tick));
         mark->SetOffsetY(TQVViewStyle::vsAll, -128);
+        // Moved clear of high notes, stems and beams where it first stands.
+        mark->FRunFlags |= RunFlag::AutoPlace;
         if (!shown) mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 0x80);
     }
 }
@@ -841,7 +1091,7 @@ void TMidiImport::BuildPart(TPartData& data) {
         for (int s = 0; s < (two ? 2 : 1); ++s) {
             auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));
             // A viola reads the alto clef.
-            const uint8_t upper = part->Timbre() == ViolaProgram ? AltoClef : 1;
+            const uint8_t upper = IsViola(*part) ? AltoClef : 1;
             clef->SetValue(data.Channel == 9 ? 15 : (s == 0 || part->Timbre() > 7) ? upper : 2);
             clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(s << 4));
             TQVStaff* staff = part->AddNewStaff();
@@ -852,7 +1102,9 @@ void TMidiImport::BuildPart(TPartData& data) {
     // Measure assignment: every part has the measures of the whole score.
     std::vector<std::vector<TImportEvent>> buckets(static_cast<size_t>(FLastIndex) + 1);
     for (TImportEvent& event : data.Events) {
-        const int64_t rounded = RoundToGrid(event.Start, event.Kind == TEventKind::Note ? GridOf(event) : FGrid);
+        int64_t rounded = RoundToGrid(event.Start, FGrid);
+        int written = 0;
+        if (event.Kind == TEventKind::Note) PlaceNote(data, event, rounded, written);
         int index = 0;
         int64_t p = event.Kind == TEventKind::Note ? Locate(rounded, index) : PlaceInScore(rounded, index);
         if (index >= TQVMidiReader::MaxMeasures || index > FLastIndex) {
@@ -862,16 +1114,17 @@ void TMidiImport::BuildPart(TPartData& data) {
         event.Start = std::max<int64_t>(event.Start - rounded + p, 0);
         event.Position = static_cast<int>(p);
         if (event.Kind == TEventKind::Note) {
-            event.Remaining = WrittenLength(event);
+            event.Remaining = written;
             const bool lower = part->GetStaffCount() > 1 && PitchSemitones(event.Pitch) < FOptions.MIDISplitKey;
             event.VoiceCode = lower ? 16 : 0;
         }
-        auto& bucket = buckets[static_cast<size_t>(index)];
-        auto at = std::upper_bound(bucket.begin(), bucket.end(), event.Position,
-                                   [](int position, const TImportEvent& e) { return position < e.Position; });
-        bucket.insert(at, std::move(event));
+        buckets[static_cast<size_t>(index)].push_back(std::move(event));
     }
     data.Events.clear();
+    // Each bucket in the order of place, events of one place in list order.
+    for (auto& bucket : buckets)
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const TImportEvent& a, const TImportEvent& b) { return a.Position < b.Position; });
     for (size_t m = 0; m < buckets.size(); ++m) {
         std::vector<TImportEvent> bucket = std::move(buckets[m]);
         WriteMeasure(data, static_cast<int>(m), bucket, buckets, LengthOfMeasure(static_cast<int>(m)));
@@ -975,9 +1228,16 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         TQVStaff* staff = part->GetStaff(s);
         while (staff->GetVoiceCount() < voiceCount) staff->AddNewVoice();
     }
+    FChords.clear();
+    FSigns.assign(static_cast<size_t>(voiceCount), {});
+    FChordsToSort.clear();
+    FindTupletVoices(data, index, bucket, length, voiceCount);
+    FTupletMarks.clear();
     for (int v = 1; v <= voiceCount; ++v) FillVoice(measure, bucket, v, length, key);
     if (voiceCount > 1) SpellAcrossVoices(measure, key);
     FSpeltKeys.clear();
+    FChords.clear();
+    FSigns.clear();
     // What goes on over the bar line continues the note written last here.
     for (size_t k = 0; k < carried.size(); ++k) carried[k].AcrossBar = bucket[carriedFrom[k]].Previous;
     // Lyrics.
@@ -995,70 +1255,173 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         next.insert(next.begin(), std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
     }
     measure->SortItems();
+    // The chords in the order of their staff positions, their heads beside
+    // each other where they stand a second apart.
+    if (!FChordsToSort.empty()) {
+        const MeasureItem::TNoteIndex index(*measure);
+        for (const auto& [voice, tick] : FChordsToSort) measure->SortChordNotes(voice, tick, true, true);
+        FChordsToSort.clear();
+    }
+}
+
+// The tuplet windows of the measure and the voices whose notes need them:
+// a voice that starts or ends a note on a tuplet's own slot (a voice holding
+// one note through the window, or notes on the beat's halves, needs none).
+void TMidiImport::FindTupletVoices(const TPartData& data, int index, const std::vector<TImportEvent>& bucket,
+                                   int length, int voiceCount) {
+    FTupletWindows.clear();
+    if (data.Tuplets.empty()) return;
+    const int64_t start = MeasureStartOf(index);
+    for (int w = 0; w + TupletSpan <= length; w += TupletSpan) {
+        const auto found = data.Tuplets.find(start + w);
+        if (found == data.Tuplets.end()) continue;
+        TTupletWindow window{w, found->second, 0};
+        auto own = [&](int tick) {
+            const int k = window.SlotAt(tick);
+            return k > 0 && TupletOnly(window.Number, k);
+        };
+        for (const TImportEvent& e : bucket) {
+            if (e.Kind != TEventKind::Note) continue;
+            if (own(e.Position) || own(e.Position + e.Remaining))
+                for (int v = 1; v <= voiceCount; ++v)
+                    if (e.VoiceNo == v || e.VoiceNo == 0) window.Voices |= 1u << v;
+        }
+        if (window.Voices != 0) FTupletWindows.push_back(window);
+    }
+}
+
+const TTupletWindow* TMidiImport::TupletWindowAt(int voice, int tick) const {
+    for (const TTupletWindow& window : FTupletWindows)
+        if ((window.Voices >> voice & 1) && window.Start <= tick && tick < window.End()) return &window;
+    return nullptr;
+}
+
+// The start of the voice's next tuplet window after a tick (INT_MAX: none).
+int TMidiImport::NextTupletWindow(int voice, int tick) const {
+    for (const TTupletWindow& window : FTupletWindows)
+        if ((window.Voices >> voice & 1) && window.Start > tick) return window.Start;
+    return std::numeric_limits<int>::max();
+}
+
+// The tuplet mark of a voice's window, made with its first note: the number
+// of notes, the written value of one slot (an eighth for triplets, a
+// sixteenth for sextuplets) and the slots.
+TQVMark* TMidiImport::TupletMark(TQVMeasure* measure, uint8_t voiceCode, const TTupletWindow& window) {
+    TQVMark*& mark = FTupletMarks[{voiceCode, window.Start}];
+    if (mark || measure->GetItemCount() >= TQVMeasure::MaxItems - 8) return mark;
+    mark = static_cast<TQVMark*>(CreateItem(itTuplet, measure));
+    const int unit = SlotValue(window.Number);
+    mark->SetPosition(static_cast<uint16_t>(window.Start));
+    mark->SetValue(static_cast<uint8_t>(window.Number));
+    mark->SetValueWord(static_cast<uint16_t>(unit));
+    mark->Data().SetU8(MarkRec::VoiceCode, voiceCode);
+    mark->Slots() = TupletSlots(window.Number, unit, 0);
+    FillVoiceRef(*mark, voiceCode);
+    return mark;
 }
 
 // Writes the notes of one voice: groups of equal start, each written as
-// the longest note value that fits before the next onset.
+// the longest note value that fits before the next onset. The events wait
+// in the order of their places (and of the bucket); a group that goes on
+// takes its new place, always later than the one written.
 void TMidiImport::FillVoice(TQVMeasure* measure, std::vector<TImportEvent>& bucket, int voice, int length,
                             uint8_t key) {
-    std::vector<size_t> taking;
+    std::set<std::pair<int, size_t>> taking;
     for (size_t i = 0; i < bucket.size(); ++i)
         if (bucket[i].Kind == TEventKind::Note && (bucket[i].VoiceNo == 0 || bucket[i].VoiceNo == voice))
-            taking.push_back(i);
+            taking.emplace(bucket[i].Position, i);
     int written = 0;
-    // Bounded: every round writes at least one tick of the measure.
-    for (int guard = 0; !taking.empty() && guard < 4 * 512 + 8; ++guard) {
-        std::sort(taking.begin(), taking.end(), [&](size_t a, size_t b) {
-            return bucket[a].Position != bucket[b].Position ? bucket[a].Position < bucket[b].Position : a < b;
-        });
-        const int t = bucket[taking[0]].Position;
+    std::vector<size_t> group;
+    while (!taking.empty()) {
+        const int t = taking.begin()->first;
         if (t >= length) break;
-        int d = bucket[taking[0]].Remaining;
-        std::vector<size_t> group;
-        int next = length;
-        for (size_t i : taking) {
-            if (bucket[i].Position == t) {
-                d = std::min(d, bucket[i].Remaining);
-                group.push_back(i);
-            } else {
-                next = bucket[i].Position;
-                break;
+        int d = bucket[taking.begin()->second].Remaining;
+        group.clear();
+        auto it = taking.begin();
+        for (; it != taking.end() && it->first == t; ++it) {
+            d = std::min(d, bucket[it->second].Remaining);
+            group.push_back(it->second);
+        }
+        const int next = it != taking.end() ? it->first : length;
+        // A note let go before the next onset ends there, though its length
+        // rounded on its grid reaches past it (a note before a run of
+        // shorter ones): it is not held into the run as a tied chord.
+        if (it != taking.end()) {
+            constexpr int Slack = 4; // a 128th note
+            const int64_t nextStart = bucket[it->second].Start;
+            for (const size_t i : group) {
+                TImportEvent& e = bucket[i];
+                if (!e.Continuation && e.Remaining > next - t && e.Start + e.Length <= nextStart + Slack)
+                    e.Remaining = next - t;
             }
         }
+        taking.erase(taking.begin(), it);
         if (next < t + d) d = next - t;
+        // A note written on the grid stops where a tuplet of the voice begins.
+        if (!TupletWindowAt(voice, t)) d = std::min(d, NextTupletWindow(voice, t) - t);
         WriteGroup(measure, bucket, group, t, d, next, written, length, voice, key);
-        taking.erase(std::remove_if(taking.begin(), taking.end(), [&](size_t i) { return bucket[i].Remaining <= 0; }),
-                     taking.end());
+        for (const size_t i : group)
+            if (bucket[i].Remaining > 0) taking.emplace(bucket[i].Position, i);
     }
 }
 
 void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& bucket, std::vector<size_t>& group,
                              int t, int d, int next, int& written, int length, int voice, uint8_t key) {
     int value = 512;
-    for (int k = 9; k >= 0; --k)
-        if ((1 << k) <= d && t + (1 << k) <= length) {
-            value = 1 << k;
-            break;
-        }
-    if (value == 512 && t + 512 > length) value = std::max(1, length - t);
     int writtenLength = value;
     int at = t;
-    bool smoothed = false;
-    if (FOptions.MIDISmoothing) {
-        if (t - written >= value && t - value >= 0) {
-            at = t - value;
-            value *= 2;
-            smoothed = true;
-        } else if (t + 2 * value <= next && t + 2 * value <= length) {
-            value *= 2;
-            smoothed = true;
-        }
+    int dots = -1; // by the written length
+    const TTupletWindow* window = TupletWindowAt(voice, t);
+    const int slot = window ? window->SlotAt(t) : -1;
+    if (slot >= 0) {
+        // In a tuplet: the slots up to the next onset (or the note's end, or
+        // the window's end) as one note value, dotted for three sixteenths of
+        // a sextuplet; what is left goes on tied.
+        const int n = window->Number;
+        const int limit = std::min(t + d, window->End());
+        int slots = 0;
+        while (slot + slots < n && window->Start + SlotStart(n, slot + slots + 1) <= limit) ++slots;
+        slots = std::clamp(slots, 1, n == 3 ? 2 : 4);
+        const int unit = SlotValue(n);
+        value = unit * (slots == 3 ? 2 : slots);
+        dots = slots == 3 ? 1 : 0;
+        writtenLength = window->Start + SlotStart(n, slot + slots) - t;
+    } else {
+        for (int k = 9; k >= 0; --k)
+            if ((1 << k) <= d && t + (1 << k) <= length) {
+                value = 1 << k;
+                break;
+            }
+        if (value == 512 && t + 512 > length) value = std::max(1, length - t);
         writtenLength = value;
+        // Nothing written on the grid reaches into a tuplet of the voice.
+        const int tuplet = NextTupletWindow(voice, t);
+        auto tupletBefore = [&](int from) {
+            for (const TTupletWindow& w : FTupletWindows)
+                if ((w.Voices >> voice & 1) && w.Start < t && w.End() > from) return true;
+            return false;
+        };
+        bool smoothed = false;
+        if (FOptions.MIDISmoothing) {
+            if (t - written >= value && t - value >= 0 && !tupletBefore(t - value)) {
+                at = t - value;
+                value *= 2;
+                smoothed = true;
+            } else if (t + 2 * value <= std::min({next, length, tuplet})) {
+                value *= 2;
+                smoothed = true;
+            }
+            writtenLength = value;
+        }
+        // A dot never reaches past the next onset of the voice: a run of the
+        // shortest notes stays a run of them, not of dotted values over each
+        // other.
+        if (!smoothed && at + value + value / 2 <= std::min({length, next, tuplet}) &&
+            std::abs(value + value / 2 - d) < 4)
+            writtenLength = value + value / 2;
     }
-    if (!smoothed && at + value + value / 2 <= length && std::abs(value + value / 2 - d) < 4)
-        writtenLength = value + value / 2;
     written = at + writtenLength;
-    // The chords of the group are sorted once they are whole.
+    // The chords of the group, sorted once the measure is whole.
     std::map<std::pair<int, int>, std::pair<TQVVoiceRef, int>> chords;
     for (size_t i : group) {
         TImportEvent& event = bucket[i];
@@ -1067,7 +1430,9 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
         const bool goesOn = event.Remaining > used;
         const int playedLength = goesOn ? std::max(0, at + writtenLength - static_cast<int>(event.Start)) : event.Length;
         const bool tie = goesOn || event.CutAtBar;
-        TQVNote* note = WriteNote(measure, event, at, value, writtenLength, playedOffset, playedLength, voice, key, tie);
+        TQVNote* note =
+            WriteNote(measure, event, at, value, writtenLength, playedOffset, playedLength, voice, key, tie, dots);
+        if (note && slot >= 0) TupletMark(measure, note->VoiceCode(), *window);
         if (note) {
             auto& chord = chords[{note->VoiceRef.StaffIndex, note->VoiceRef.VoiceId}];
             chord.first = note->VoiceRef;
@@ -1085,7 +1450,7 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
         }
     }
     for (const auto& [address, chord] : chords)
-        if (chord.second > 1) measure->SortChordNotes(chord.first, at, true, true);
+        if (chord.second > 1) FChordsToSort.emplace_back(chord.first, at);
 }
 
 // The voices of a measure are written one after another, each note spelt
@@ -1160,7 +1525,7 @@ void TMidiImport::SpellAcrossVoices(TQVMeasure* measure, uint8_t key) {
 }
 
 TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
-                                int playedOffset, int playedLength, int voice, uint8_t key, bool tie) {
+                                int playedOffset, int playedLength, int voice, uint8_t key, bool tie, int dots) {
     // What the native file holds of a measure; notes past it are left out.
     if (measure->GetItemCount() >= TQVMeasure::MaxItems - 8) return nullptr;
     TQVPart* part = measure->Part();
@@ -1175,21 +1540,27 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     else if (key >= 11 && key <= 17)
         for (int i = 0; i < key - 10; ++i) state[sharpOrder[6 - i]] = -1;
     const int octave = event.Pitch >> 4;
-    int partnerIndex = -1;
-    for (int i = 0; i < measure->GetItemCount(); ++i) {
-        TQVNote* other = NoteOf(measure->GetItem(i));
-        if (!other || (other->VoiceCode() >> 4) != staffIndex) continue;
-        if (other->Position() < tick) {
-            if ((other->GetPitchByte(false) >> 4) != octave) continue;
-            const uint8_t acc = other->FConcertAccidental;
-            const int step = other->GetPitchByte(false) & 15;
-            if (acc & 0x80) state[step] = 0;
-            if (acc & 0x3F) state[step] = (acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F);
-        } else if (other->Position() == tick && other->VoiceCode() == voiceCode) {
-            if (other->GetPlayKey() == event.Key) return other;
-            partnerIndex = i;
+    // The accidental of a step in this octave is the one of the note written
+    // last before the tick (in the order of the fills) that carries one.
+    for (int step = 0; step < 7; ++step) {
+        const int address = staffIndex << 8 | octave << 4 | step;
+        for (int w = std::min(voice, static_cast<int>(FSigns.size())); w >= 1; --w) {
+            const auto found = FSigns[static_cast<size_t>(w - 1)].find(address);
+            if (found == FSigns[static_cast<size_t>(w - 1)].end()) continue;
+            const auto& signs = found->second;
+            const auto after = std::lower_bound(signs.begin(), signs.end(), tick,
+                                                [](const std::pair<int, uint8_t>& s, int t) { return s.first < t; });
+            if (after == signs.begin()) continue;
+            const uint8_t acc = std::prev(after)->second;
+            state[step] = (acc & 0x3F) ? ((acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F)) : 0;
+            break;
         }
     }
+    // A note of the same voice at the tick: a second note of its key is
+    // left out, another key makes a chord with it.
+    TChordAt& chord = FChords[static_cast<uint32_t>(voiceCode) << 16 | static_cast<uint16_t>(tick)];
+    if (const auto same = chord.Keys.find(event.Key); same != chord.Keys.end()) return same->second;
+    TQVNote* partner = chord.Last;
     auto* note = static_cast<TQVNote*>(CreateItem(itNote, measure));
     TQVRecord& r = note->Data();
     uint8_t pitch = event.Pitch;
@@ -1251,8 +1622,7 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     if (TQVVoice* v = staff->GetVoice(voice - 1)) note->VoiceRef = MeasureItem::VoiceAddress(*part, *v);
     const bool stemDown = staff->GetVoiceCount() < 2 ? PitchSteps(pitch) > 40 : voice > 1;
     if (stemDown) note->SetStemDown(TQVViewStyle::vsAll);
-    if (partnerIndex >= 0) {
-        auto* partner = static_cast<TQVNote*>(measure->GetItem(partnerIndex));
+    if (partner) {
         partner->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Chord, true);
         r.SetBit(NoteRec::ViewFlags, NoteFlag::Chord, true);
         r.SetU16(NoteRec::Duration, partner->Duration());
@@ -1262,10 +1632,12 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
         value = partner->Duration();
         writtenLength = partner->Length();
     }
-    if (writtenLength != value) {
-        auto* dots = static_cast<TQVMark*>(CreateItem(itDots, note));
-        dots->SetValue(1);
-        dots->SetValueWord(writtenLength * 4 >= value * 7 ? 1 : 0);
+    // Dots from the written length, unless given (a tuplet's notes are not
+    // as long as their values).
+    if (dots < 0 ? writtenLength != value : dots > 0) {
+        auto* mark = static_cast<TQVMark*>(CreateItem(itDots, note));
+        mark->SetValue(1);
+        mark->SetValueWord(dots < 0 ? (writtenLength * 4 >= value * 7 ? 1 : 0) : dots - 1);
     }
     if (tie) {
         auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, note));
@@ -1276,6 +1648,10 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
         liga->VoiceRef = note->VoiceRef;
         liga->SetDefaultOffsets(TQVViewStyle::vsComposition);
     }
+    chord.Keys.emplace(event.Key, note);
+    chord.Last = note;
+    if (accidental != 0 && voice >= 1 && voice <= static_cast<int>(FSigns.size()))
+        FSigns[static_cast<size_t>(voice - 1)][staffIndex << 8 | pitch].emplace_back(tick, accidental);
     event.Previous = note;
     return note;
 }
@@ -1296,11 +1672,15 @@ void TMidiImport::FinishPart(TPartData& data) {
             note->VoiceRef = MeasureItem::VoiceAddress(*part, *staff->GetVoice(voiceIndex));
         }
         // Beams join by beats: a chord's notes join as one, so once for
-        // each voice and tick.
-        std::set<std::pair<int, int>> joined;
-        for (int i = 0; i < measure->GetItemCount(); ++i)
-            if (TQVNote* note = NoteOf(measure->GetItem(i)); note && joined.insert({note->VoiceRef.VoiceId, note->Position()}).second)
-                measure->JoinByBeats(note, beat == 128);
+        // each voice and tick (the measure's note index finds the notes).
+        {
+            const MeasureItem::TNoteIndex index(*measure);
+            std::set<std::pair<int, int>> joined;
+            for (int i = 0; i < measure->GetItemCount(); ++i)
+                if (TQVNote* note = NoteOf(measure->GetItem(i));
+                    note && joined.insert({note->VoiceRef.VoiceId, note->Position()}).second)
+                    measure->JoinByBeats(note, beat == 128);
+        }
         measure->UpdateMultiVoiceFlags(-1, false);
         measure->Rebeam(0, -1, true, nullptr, false);
         // A staff without notes in the measure gets a whole-measure rest.
@@ -1400,14 +1780,19 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
             }
         }
         for (const auto& [group, span] : groups) spans.push_back(span);
-        for (size_t i = from; i < notes.size(); ++i) {
-            const int tick = notes[i].Note->Position();
-            notes[i].Free = !(tick == 0 && tiedIn) && std::none_of(spans.begin(), spans.end(), [&](const auto& s) {
-                return s.first < tick && tick <= s.second;
-            });
-        }
         std::stable_sort(notes.begin() + static_cast<std::ptrdiff_t>(from), notes.end(),
                          [](const TClefNote& a, const TClefNote& b) { return a.Time < b.Time; });
+        // The spans in order of their starts, swept along the notes: the
+        // farthest end of those that start before a note tells whether one
+        // covers it.
+        std::sort(spans.begin(), spans.end());
+        size_t span = 0;
+        int reach = -1;
+        for (size_t i = from; i < notes.size(); ++i) {
+            const int tick = notes[i].Note->Position();
+            for (; span < spans.size() && spans[span].first < tick; ++span) reach = std::max(reach, spans[span].second);
+            notes[i].Free = !(tick == 0 && tiedIn) && reach < tick;
+        }
         tiedIn = tiedOut;
         measureStart += length;
     }
@@ -1418,10 +1803,18 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
     // of Up or more at a note from UpNote up, back at Down or less at a note
     // from DownNote down. The alto clef stands eleven semitones below the
     // treble clef (middle C on its middle line).
-    const bool viola = part.Timbre() == ViolaProgram;
+    const bool viola = IsViola(part);
     const uint8_t lower = viola ? AltoClef : 2;
     const int up = viola ? 77 : 70, down = viola ? 64 : 51;
     const int upNote = viola ? 72 : 60, downNote = viola ? 71 : 60;
+    // A part that starts in the treble clef (as the instrument's own clef, or
+    // the reader's first guess) starts in its lower clef when its notes lie
+    // lower on the whole: below middle C (a viola's below the B flat above
+    // it). Guitars read the treble clef as their music is written.
+    const bool guitar = part.Timbre() >= FirstGuitarProgram && part.Timbre() <= LastGuitarProgram;
+    if (firstClef && firstClef->Value() == 1 && !guitar && !notes.empty() &&
+        sums.back() < static_cast<int64_t>(notes.size()) * (viola ? 70 : 60))
+        firstClef->SetValue(lower);
     bool bass = firstClef && firstClef->Value() == lower;
     int64_t lastCut = -1;
     size_t ahead = 0;
@@ -1563,6 +1956,7 @@ void TMidiImport::Run(TQVStream& stream) {
         }
         ApplyMixer();
         FineGrids();
+        FindTuplets();
         FindStart();
         FindEnd();
         PlaceColumnMarks();

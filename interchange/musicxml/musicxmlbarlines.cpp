@@ -70,7 +70,7 @@ void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
         if (parent == Barline && FMeasure) ApplyBarStyle(value);
         return;
     case Repeat: {
-        if (parent != Barline || !FMeasure || FPiece->IndexOfPart(FPart) != 0) return;
+        if (parent != Barline || !FMeasure || PartIndex(FPart) != 0) return;
         TQVColumn* column = CurrentColumn();
         auto* mark = static_cast<TQVMark*>(CreateItem(itRepeatStart, column));
         mark->FRunFlags |= 0x20;

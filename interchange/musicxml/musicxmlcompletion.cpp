@@ -147,6 +147,7 @@ int LengthOf(uint16_t value) {
 
 void TQVMusicXMLReader::Complete() {
     RealignTitles();
+    RepeatPageCredits();
     try {
         // The numbering starts at the first measure after a pick-up numbered 0.
         const int first = FFirstMeasureZero && FPiece->GetColumnCount() > 1 ? 1 : 0;
@@ -807,7 +808,7 @@ void TQVMusicXMLReader::ApplyPendingOffsets() {
                                                      scale / 100;
     for (const TPendingOffset& offset : FPendingOffsets) {
         const TQVPart* part = offset.Measure->Part();
-        const int p = FPiece->IndexOfPart(part);
+        const int p = PartIndex(part);
         if (p < 0) continue;
         const int64_t systemRow = static_cast<int64_t>(offset.System) * totalStaves;
         int64_t row = systemRow;

@@ -116,13 +116,6 @@ void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The lines of a text: a carriage return breaks the line; blanks around a
 // line and empty lines go.
 std::vector<std::string> TextLines(std::string_view text) {
@@ -305,7 +298,7 @@ void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
     text->Data().SetU16(TextRec::Page, static_cast<uint16_t>(FCreditPage));
     text->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(FCreditKind));
     text->Lines = lines;
-    FCreditTexts.push_back({text, FCreditKind});
+    FCreditTexts.push_back({text, FCreditKind, FCreditPageNumber});
 
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
@@ -373,14 +366,17 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
         const std::string_view number = AttributeText(FIndex, Page, found);
         FCreditPage = found ? Clamped<int>(ToInt(number, 1), 1, 65535) : 1;
         FCreditKind = TextKind::Free;
+        FCreditPageNumber = false;
         FCreditStart = FCreditTexts.size();
         return;
     }
     case CreditType:
         if (Parent() != Credit) return;
         FCreditKind = CreditKind(text);
+        FCreditPageNumber = Same(text, "page number");
         for (size_t i = FCreditStart; i < FCreditTexts.size(); ++i) {
             FCreditTexts[i].Kind = FCreditKind;
+            FCreditTexts[i].PageNumber = FCreditPageNumber;
             FCreditTexts[i].Text->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(FCreditKind));
         }
         return;
@@ -568,6 +564,7 @@ void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
 
 void TQVMusicXMLReader::AddScorePart() {
     FPart = FPiece->AddPart();
+    FPartIndex[FPart] = FPiece->GetPartCount() - 1;
     FStaff = FPart->AddNewStaff();
     TPartState* state = PartState(FPart);
     state->FirstMeasureMade = false;
@@ -587,9 +584,9 @@ void TQVMusicXMLReader::AddScorePart() {
 
 TQVMusicXMLReader::TPartNames* TQVMusicXMLReader::PartNames(const TQVPart* part) {
     if (!part) return nullptr;
-    for (auto& [owner, names] : FPartNames)
-        if (owner == part) return &names;
-    return &FPartNames.emplace_back(part, TPartNames{}).second;
+    const auto [entry, added] = FPartNamesIndex.try_emplace(part, FPartNames.size());
+    if (added) FPartNames.emplace_back(part, TPartNames{});
+    return &FPartNames[entry->second].second;
 }
 
 // The labels of the part names, in each part's first measure: the full name
@@ -599,7 +596,7 @@ void TQVMusicXMLReader::AddPartNameLabels() {
     if (FPartNamesMade) return;
     FPartNamesMade = true;
     for (const auto& [owner, names] : FPartNames) {
-        TQVPart* part = FPiece->GetPart(FPiece->IndexOfPart(owner));
+        TQVPart* part = FPiece->GetPart(PartIndex(owner));
         if (!part) continue;
         TPartState* state = PartState(part);
         auto add = [&](const std::string& name, bool everySystem) {
@@ -657,18 +654,12 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case Id:
         if (parent == ScorePart && FPart) {
-            PartState(FPart)->Id = std::string(value);
+            SetPartId(PartIndex(FPart), value);
         } else if (parent == MidiInstrument) {
             FMidiInstrument = std::string(value);
         } else if (parent == XmlId::Part && FPiece->GetPartCount() > 0) {
-            FPart = FPiece->GetPart(0);
-            for (int p = 0; p < FPiece->GetPartCount(); ++p) {
-                const TPartState* state = PartState(FPiece->GetPart(p));
-                if (state && !state->Id.empty() && Same(state->Id, value)) {
-                    FPart = FPiece->GetPart(p);
-                    break;
-                }
-            }
+            FPart = PartOfId(value);
+            if (!FPart) FPart = FPiece->GetPart(0);
             FStaff = FPart->GetStaff(0);
         }
         return;

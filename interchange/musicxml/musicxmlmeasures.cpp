@@ -74,7 +74,7 @@ TQVColumn* TQVMusicXMLReader::CurrentColumn() {
 
 int TQVMusicXMLReader::MeasureLength(const TQVMeasure* measure) const {
     if (!measure) return 512;
-    const int index = FPiece->IndexOfPart(measure->Part());
+    const int index = PartIndex(measure->Part());
     if (index < 0 || index >= static_cast<int>(FParts.size())) return 512;
     const std::vector<int>& lengths = FParts[index].Lengths;
     return measure->Index() < static_cast<int>(lengths.size()) ? lengths[measure->Index()] : 512;
@@ -93,7 +93,7 @@ void TQVMusicXMLReader::SetMeasureLength(int length) {
 
 // The lengths of the measures From..To - 1 of the measure's part.
 int64_t TQVMusicXMLReader::SumLengths(const TQVMeasure* measure, int from, int to) const {
-    const int index = measure ? FPiece->IndexOfPart(measure->Part()) : -1;
+    const int index = measure ? PartIndex(measure->Part()) : -1;
     if (index < 0 || index >= static_cast<int>(FParts.size()) || to <= from) return 0;
     TPartState& state = FParts[index];
     if (static_cast<int>(state.Sums.size()) <= to) state.Sums.resize(to + 1, 0);
@@ -188,7 +188,11 @@ void TQVMusicXMLReader::HandleMeasures(const TQVTag& tag) {
         if (parent == Measure) SetContext(tag.Id);
         return;
     case Divisions:
-        if (parent == Attributes) FDivisions = std::max(ToInt(tag.Text, 1), 1);
+        if (parent == Attributes) {
+            const int divisions = ToInt(tag.Text, 1);
+            if (divisions < 1) NoteOutOfRange("divisions", tag.Text);
+            FDivisions = std::max(divisions, 1);
+        }
         return;
     case MeasureStyle:
         if (parent == Attributes) SetContext(tag.Id);
@@ -401,7 +405,9 @@ void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
         if (parent != Key || !FMeasure || FKeyIgnored) return;
         TPartState* state = PartState(FPart);
         if (!state) return;
-        const int fifths = std::clamp(ToInt(value, 1), -7, 7);
+        const int stated = ToInt(value, 1);
+        if (stated < -7 || stated > 7) NoteOutOfRange("fifths", value);
+        const int fifths = std::clamp(stated, -7, 7);
         TKeyStatement statement;
         statement.Measure = FMeasure->Index();
         statement.Tick = FTime;
@@ -624,7 +630,7 @@ void TQVMusicXMLReader::ReadBeatType(const TQVTag& tag) {
 void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
-    const bool firstPart = FPart && FPiece->IndexOfPart(FPart) == 0;
+    const bool firstPart = FPart && PartIndex(FPart) == 0;
     switch (tag.Id) {
     case Time:
         if (parent != Attributes || !FMeasure) return;

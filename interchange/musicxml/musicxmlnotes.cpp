@@ -624,7 +624,9 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     }
     case Octave:
         if (parent == Pitch && FNote) {
-            const int octave = std::clamp(ToInt(value, 5) + 1, 0, 9);
+            const int stated = ToInt(value, 5);
+            if (stated < 0 || stated > 9) NoteOutOfRange("octave", value);
+            const int octave = std::clamp(stated + 1, 0, 9);
             FNote->Data().SetU8(NoteRec::Pitch, FNote->Data().U8(NoteRec::Pitch) | octave << 4);
         }
         return;

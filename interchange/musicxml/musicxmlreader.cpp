@@ -102,6 +102,14 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     }
 }
 
+void TQVMusicXMLReader::NoteOutOfRange(std::string_view element, std::string_view value) {
+    value = Trim(value);
+    constexpr size_t shown = 24;
+    std::string text(element);
+    text += " " + std::string(value.substr(0, shown)) + (value.size() > shown ? "..." : "");
+    FScore.NoteReadProblem(text);
+}
+
 void TQVMusicXMLReader::CheckItemCount(const TQVMeasure* measure) const {
     if (!measure || measure->GetItemCount() <= TQVMeasure::MaxItems) return;
     const TQVPart* part = measure->Part();
@@ -342,9 +350,36 @@ void TQVMusicXMLReader::Handle(int index) {
     }
 }
 
+int TQVMusicXMLReader::PartIndex(const TQVPart* part) const {
+    if (!part || !FPiece) return -1;
+    const auto found = FPartIndex.find(part);
+    if (found != FPartIndex.end() && FPiece->GetPart(found->second) == part) return found->second;
+    return FPiece->IndexOfPart(part);
+}
+
+void TQVMusicXMLReader::SetPartId(int index, std::string_view id) {
+    if (index < 0) return;
+    if (static_cast<int>(FParts.size()) <= index) FParts.resize(index + 1);
+    std::string& current = FParts[index].Id;
+    if (!current.empty()) {
+        const auto old = FPartsById.find(Lower(current));
+        if (old != FPartsById.end()) {
+            old->second.erase(index);
+            if (old->second.empty()) FPartsById.erase(old);
+        }
+    }
+    current = std::string(id);
+    if (!current.empty()) FPartsById[Lower(current)].insert(index);
+}
+
+TQVPart* TQVMusicXMLReader::PartOfId(std::string_view id) const {
+    if (id.empty()) return nullptr;
+    const auto found = FPartsById.find(Lower(id));
+    return found == FPartsById.end() ? nullptr : FPiece->GetPart(*found->second.begin());
+}
+
 TQVMusicXMLReader::TPartState* TQVMusicXMLReader::PartState(const TQVPart* part) {
-    if (!part || !FPiece) return nullptr;
-    const int index = FPiece->IndexOfPart(part);
+    const int index = PartIndex(part);
     if (index < 0) return nullptr;
     if (static_cast<int>(FParts.size()) <= index) FParts.resize(index + 1);
     return &FParts[index];

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +76,9 @@ private:
     // items, and ticks up to MaxTick. Beyond that the load ends with an
     // error, and Discard takes out what the reader made.
     void CheckItemCount(const TQVMeasure* measure) const;
+    // A value outside what the element may hold, which the reader replaced:
+    // noted once for the score's read problems ("divisions 0").
+    void NoteOutOfRange(std::string_view element, std::string_view value);
     struct TTime;
     void CheckTime(const TTime& time) const;
     void Discard();
@@ -104,6 +108,7 @@ private:
     void MovementText(const std::string& text, bool isNumber);
     void RealignTitles();
     void RemoveRepeatedTitles();
+    void RepeatPageCredits(); // musicxmlcredits.cpp
     void AddCreditWords(const TQVTag& tag);
     int TitleWidth(const std::string& text, const std::string& fontName, double size, int style);
     int TitleHeight(const std::string& fontName, double size, int style);
@@ -281,6 +286,14 @@ private:
     };
     mutable std::vector<TPartState> FParts;
     TPartState* PartState(const TQVPart* part);
+    // Parts are looked up by pointer and by id in constant time: the index
+    // of each part the part list added, and the parts of each id (folded to
+    // lower case) in index order; a <part id> takes the first of them.
+    std::unordered_map<const TQVPart*, int> FPartIndex;
+    std::unordered_map<std::string, std::set<int>> FPartsById;
+    int PartIndex(const TQVPart* part) const;
+    void SetPartId(int index, std::string_view id);
+    TQVPart* PartOfId(std::string_view id) const;
 
     // Notes and rests.
     TQVNote* FNote = nullptr;
@@ -410,12 +423,14 @@ private:
     struct TTitleText {
         TQVText* Text = nullptr;
         int Kind = 0;
+        bool PageNumber = false; // a credit of the type "page number"
     };
     std::vector<TTitleText> FHeaderTexts;
     std::vector<TTitleText> FCreditTexts;
     size_t FCreditStart = 0; // the first text of the current credit in FCreditTexts
     int FCreditPage = 1;
     int FCreditKind = 0;
+    bool FCreditPageNumber = false;
     TQVText* FMovementText = nullptr;
     bool FTitleSeen = false;
     std::string FCreator;
@@ -441,6 +456,7 @@ private:
         bool FullHidden = false, ShortHidden = false;
     };
     std::vector<std::pair<const TQVPart*, TPartNames>> FPartNames;
+    std::unordered_map<const TQVPart*, size_t> FPartNamesIndex; // of each part's entry in FPartNames
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
     void MakeRoomForCredits();

@@ -22,6 +22,14 @@ inline std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The text with its ASCII capitals made small.
+inline std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 // ASCII letters compared without regard to case.
 inline bool Same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

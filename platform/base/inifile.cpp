@@ -314,7 +314,8 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TQ
     const bool modeSet = ::fchmod(fd, static_cast<mode_t>(TargetFileMode(fileName))) == 0;
     try {
         if (!modeSet) throw failure("Error writing file");
-        TQVFileStream file(temp, TQVFileMode::Create);
+        // Its errors name the file it is to become.
+        TQVFileStream file(temp, TQVFileMode::Create, fileName);
         write(file);
         file.Flush();
         file.Close();

@@ -84,8 +84,9 @@ private:
 // the new file, which is flushed to the disk and renamed over the target. Any
 // failure (of write, too, which is passed on) removes the temporary file and
 // leaves the old file as it was; "Error writing file" with the file and the
-// system's reason when the new file could not be made or take the target's
-// place. A file saved over keeps its mode; a new one takes rw-rw-rw- less the
+// system's reason when the new file could not be made, written or take the
+// target's place (the temporary file's errors name the target too, never the
+// temporary file). A file saved over keeps its mode; a new one takes rw-rw-rw- less the
 // user's umask.
 //
 // The temporary file is named TemporaryFilePrefix(owner) + six characters +

@@ -192,21 +192,24 @@ void TQVMemoryStream::SaveToFile(const std::string& fileName) const {
     file.Close();
 }
 
+std::string ByteSizeText(int64_t bytes) {
+    char text[32];
+    const auto cut = [](int64_t value, int shift) { return double((value * 10) >> shift) / 10; };
+    if (bytes >= (int64_t(1) << 30) && bytes % (int64_t(1) << 30) != 0)
+        std::snprintf(text, sizeof text, "%.1f GiB", cut(bytes, 30));
+    else if (bytes >= (int64_t(1) << 30))
+        std::snprintf(text, sizeof text, "%lld GiB", static_cast<long long>(bytes >> 30));
+    else if (bytes >= (int64_t(1) << 20) && bytes % (int64_t(1) << 20) != 0)
+        std::snprintf(text, sizeof text, "%.1f MiB", cut(bytes, 20));
+    else if (bytes >= (int64_t(1) << 20))
+        std::snprintf(text, sizeof text, "%lld MiB", static_cast<long long>(bytes >> 20));
+    else
+        std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
+    return std::string(text);
+}
+
 std::string FileTooLargeText(const std::string& fileName, int64_t size, int64_t maxBytes, const std::string& kind) {
-    auto inUnits = [](int64_t bytes) {
-        char text[32];
-        if (bytes >= (int64_t(1) << 30) && bytes % (int64_t(1) << 30) != 0)
-            std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(int64_t(1) << 30));
-        else if (bytes >= (int64_t(1) << 30))
-            std::snprintf(text, sizeof text, "%lld GiB", static_cast<long long>(bytes >> 30));
-        else if (bytes >= (int64_t(1) << 20) && bytes % (int64_t(1) << 20) != 0)
-            std::snprintf(text, sizeof text, "%.1f MiB", bytes / double(int64_t(1) << 20));
-        else if (bytes >= (int64_t(1) << 20))
-            std::snprintf(text, sizeof text, "%lld MiB", static_cast<long long>(bytes >> 20));
-        else
-            std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
-        return std::string(text);
-    };
+    const auto inUnits = ByteSizeText;
     const std::string has = ": it has " + inUnits(size) + " (" + std::to_string(size) + " bytes); ";
     if (kind.empty())
         return "The file \"" + fileName + "\" is too large" + has + "it is read up to " + inUnits(maxBytes) + ".";
@@ -216,14 +219,15 @@ std::string FileTooLargeText(const std::string& fileName, int64_t size, int64_t 
 
 // --- TQVFileStream -----------------------------------------------------------
 
-TQVFileStream::TQVFileStream(const std::string& fileName, TQVFileMode mode) : FFileName(fileName) {
+TQVFileStream::TQVFileStream(const std::string& fileName, TQVFileMode mode, const std::string& shownName)
+    : FFileName(fileName), FShownName(shownName.empty() ? fileName : shownName) {
     const char* m = mode == TQVFileMode::OpenRead ? "rb" : mode == TQVFileMode::OpenReadWrite ? "r+b" : "w+b";
     FFile = std::fopen(fileName.c_str(), m);
     if (!FFile) {
         const std::string reason = std::strerror(errno);
         if (mode == TQVFileMode::Create)
-            throw EQVFileError("Cannot create file \"" + fileName + "\". " + reason);
-        throw EQVFileError("Cannot open file \"" + fileName + "\". " + reason);
+            throw EQVFileError("Cannot create file \"" + FShownName + "\". " + reason);
+        throw EQVFileError("Cannot open file \"" + FShownName + "\". " + reason);
     }
     std::fseek(FFile, 0, SEEK_END);
     FSize = std::ftell(FFile);
@@ -241,7 +245,7 @@ size_t TQVFileStream::Write(const void* buffer, size_t count) {
     const size_t n = std::fwrite(buffer, 1, count, FFile);
     // A short write is the file's failure (no space, no permission): said
     // with the file and the reason.
-    if (n != count) throw EQVWriteError("Error writing file \"" + FFileName + "\": " + std::strerror(errno));
+    if (n != count) throw EQVWriteError("Error writing file \"" + FShownName + "\": " + std::strerror(errno));
     FSize = std::max<int64_t>(FSize, std::ftell(FFile));
     return n;
 }
@@ -265,14 +269,14 @@ void TQVFileStream::SetSize(int64_t size) {
 void TQVFileStream::Flush() {
     if (!FFile) return;
     if (std::fflush(FFile) != 0 || fsync(fileno(FFile)) != 0)
-        throw EQVWriteError("Error writing file \"" + FFileName + "\": " + std::strerror(errno));
+        throw EQVWriteError("Error writing file \"" + FShownName + "\": " + std::strerror(errno));
 }
 
 void TQVFileStream::Close() {
     if (!FFile) return;
     std::FILE* f = FFile;
     FFile = nullptr;
-    if (std::fclose(f) != 0) throw EQVWriteError("Error writing file \"" + FFileName + "\": " + std::strerror(errno));
+    if (std::fclose(f) != 0) throw EQVWriteError("Error writing file \"" + FShownName + "\": " + std::strerror(errno));
 }
 
 } // namespace qv

@@ -118,6 +118,11 @@ private:
     int64_t FPosition = 0;
 };
 
+// A size as the messages give it: bytes below a mebibyte, else MiB or GiB,
+// whole or with one decimal, cut (never rounded) down: 5 MiB plus a few
+// bytes reads "5.0 MiB", never "6 MiB".
+std::string ByteSizeText(int64_t bytes);
+
 // The message of a file refused for its size: names the file, its size and
 // the most that is read (of a kind of file, such as "MIDI file", when given).
 std::string FileTooLargeText(const std::string& fileName, int64_t size, int64_t maxBytes,
@@ -127,7 +132,9 @@ enum class TQVFileMode { OpenRead, OpenReadWrite, Create };
 
 class TQVFileStream : public TQVStream {
 public:
-    TQVFileStream(const std::string& fileName, TQVFileMode mode);
+    // `shownName` (when given) is the name its errors give for the file: a
+    // temporary file that stands in for another names that one.
+    TQVFileStream(const std::string& fileName, TQVFileMode mode, const std::string& shownName = std::string());
     ~TQVFileStream() override;
     TQVFileStream(const TQVFileStream&) = delete;
     TQVFileStream& operator=(const TQVFileStream&) = delete;
@@ -147,6 +154,7 @@ public:
 private:
     std::FILE* FFile = nullptr;
     std::string FFileName;
+    std::string FShownName; // the name in error messages
     int64_t FSize = 0; // kept up to date by Write and SetSize
 };
 

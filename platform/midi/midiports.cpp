@@ -140,12 +140,34 @@ bool TQVMidiInput::Open() {
         if (OnMidiInput)
             OnMidiInput(status, message.size() > 1 ? message[1] : 0, message.size() > 2 ? message[2] : 0, timeMs);
     };
+    // What the user is told when no port opens: the port and why.
+    std::vector<std::string> names;
+    try {
+        names = MidiBackend().InputNames();
+    } catch (...) {
+    }
+    std::string failure;
     try {
         FPort = MidiBackend().OpenInput(DeviceID, std::move(callback));
+    } catch (const std::exception& error) {
+        FPort.reset();
+        failure = error.what();
     } catch (...) {
         FPort.reset();
     }
-    return FPort != nullptr;
+    if (FPort) {
+        FOpenError.clear();
+        return true;
+    }
+    if (names.empty())
+        FOpenError = "No MIDI input port is connected to this computer.";
+    else if (DeviceID < 0 || DeviceID >= static_cast<int>(names.size()))
+        FOpenError = "The chosen input " + std::to_string(DeviceID + 1) + " is not there (" +
+                     std::to_string(names.size()) + (names.size() == 1 ? " port" : " ports") + " connected).";
+    else
+        FOpenError = "\"" + names[static_cast<size_t>(DeviceID)] + "\" did not open" +
+                     (failure.empty() ? std::string(".") : ": " + failure + ".");
+    return false;
 }
 
 void TQVMidiInput::Close() {

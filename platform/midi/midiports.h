@@ -103,10 +103,12 @@ public:
     TQVMidiInput(const TQVMidiInput&) = delete;
     TQVMidiInput& operator=(const TQVMidiInput&) = delete;
     int DeviceID = 0;
-    // Opens the chosen port; false when there is none or it fails.
+    // Opens the chosen port; false when there is none or it fails, and
+    // OpenError then says which port and why (empty after an opening).
     bool Open();
     void Close();
     bool IsOpen() const { return FPort != nullptr; }
+    const std::string& OpenError() const { return FOpenError; }
     // From Start on, each message goes to OnMidiInput (status, data 1,
     // data 2, time stamp in ms), on the backend's thread: the caller posts
     // it to the main thread.
@@ -115,6 +117,7 @@ public:
 
 private:
     std::unique_ptr<TQVMidiInPort> FPort;
+    std::string FOpenError;
     std::shared_ptr<std::atomic<bool>> FStarted = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -387,9 +387,16 @@ void TQVPlaybackModule::DocumentClosing(TQVDocumentPlayback* document) {
 void TQVPlaybackModule::StartRecording(int mode) {
     TQVDocumentPlayback* document = Document();
     if (!document || FPlaying || FRecording) return;
+    // A recording takes the MIDI input: without it the user is told which
+    // port and why, and nothing starts (no recording state, no panel).
+    bool input = false;
     try {
-        OpenMidiInput();
+        input = OpenMidiInput(true);
     } catch (...) {
+    }
+    if (!input) {
+        ShowMessage(MainFormText(mtCaption), MidiInputFailureText());
+        return;
     }
     OpenPlayDevice();
     {
@@ -585,15 +592,23 @@ void TQVPlaybackModule::ClosePlayDevice() {
     FRoute->CloseRows(FOutputDevice);
 }
 
-void TQVPlaybackModule::OpenMidiInput() {
-    if (FMidiInputOpen) return;
+bool TQVPlaybackModule::OpenMidiInput(bool quiet) {
+    if (FMidiInputOpen) return true;
     FMidiInputOpen = FMIScore.Open();
     if (FMidiInputOpen) {
         FMidiInputFailureShown = false;
-    } else if (!FMidiInputFailureShown) {
+    } else if (!FMidiInputFailureShown && !quiet) {
         FMidiInputFailureShown = true;
         ShowMessage(MainFormText(mtCaption), MainFormText(mtInputOpenFailed));
     }
+    return FMidiInputOpen;
+}
+
+std::string TQVPlaybackModule::MidiInputFailureText() const {
+    std::string text = MainFormText(mtInputOpenFailed);
+    if (text.empty()) text = "The MIDI input device cannot be opened.";
+    if (!FMIScore.OpenError().empty()) text += " " + FMIScore.OpenError();
+    return text;
 }
 
 void TQVPlaybackModule::CloseMidiInput() {

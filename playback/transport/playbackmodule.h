@@ -264,7 +264,11 @@ public:
     // told why in one message box and the answer is false.
     bool OpenOutputOrSay();
     void ClosePlayDevice();
-    void OpenMidiInput();
+    // Opens the MIDI input: true when it is open. A failure is said once
+    // until an opening succeeds (never when `quiet`).
+    bool OpenMidiInput(bool quiet = false);
+    // What a failed opening of the MIDI input tells the user: the port and why.
+    std::string MidiInputFailureText() const;
     void CloseMidiInput();
     bool MidiInputOpen() const { return FMidiInputOpen; }
     TQVMidiInput& MidiInput() { return FMIScore; }

@@ -234,20 +234,34 @@ TEST_F(AllChordsTest, RebuildingShowsOneButtonPerChordAndOneLabelPerGroup) {
     // The chord list (Busy while it runs) removes one; the popup follows.
     popup->OnExecList = [&](TFChordList& list) {
         EXPECT_TRUE(popup->Busy);
-        QEvent deactivate(QEvent::WindowDeactivate);
-        QApplication::sendEvent(popup, &deactivate); // stays open
+        // The list shown takes the activation; the popup stays open.
+        list.show();
+        QApplication::setActiveWindow(&list);
+        QApplication::processEvents();
+        EXPECT_TRUE(popup->isVisible());
         SelectRows(list, {0});
         Answers = {mrYes, mrNo};
         list.BBDeleteClick();
+        list.hide();
     };
     popup->show();
+    QApplication::setActiveWindow(popup);
     popup->CBMinusClick();
     EXPECT_FALSE(popup->Busy);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(popup.isNull());
     EXPECT_EQ(Children(*popup), std::make_pair(size_t(2), size_t(2)));
     EXPECT_EQ(Labels(*popup), (std::vector<std::string>{"Blues", "Rock"}));
-    popup->close();
+    // The list closed, the popup has the activation again: the user's click
+    // in another window closes it.
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), popup.data());
+    Caller.show();
+    QApplication::setActiveWindow(&Caller);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+    if (popup) popup->close();
 }
 
 TEST_F(AllChordsTest, AChosenChordMovesToTheFrontAndThePaletteInsertsIt) {

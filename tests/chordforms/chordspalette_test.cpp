@@ -519,28 +519,42 @@ TEST_F(ChordsPaletteTest, ArrangementFollowsThePlace) {
     EXPECT_TRUE(ChordsHost->IsAttached);
 }
 
-// "All chords" and "Create diagram" are drop buttons across their whole
-// face in both arrangements (a strip 12 wide in rows, a bar 12 high in
-// columns): their arrow shows, so the user sees them.
-TEST_F(ChordsPaletteTest, TheChordAndDiagramButtonsShowTheirArrows) {
+// "All chords" and "Create diagram" show their captions beside their
+// arrows in both arrangements, inside the scroll panel, clear of the frame
+// name and the library buttons.
+TEST_F(ChordsPaletteTest, TheChordAndDiagramButtonsShowTheirCaptions) {
     TFChords& palette = MakePalette();
-    for (const bool columns : {false, true}) {
-        ChordsHost->Vertical = columns;
-        palette.ArrangeButtons();
-        ASSERT_EQ(palette.ColumnArrangement(), columns);
-        for (const char* name : {"CBChords", "CBUserFrame"}) {
+    for (const bool columns : {false, true})
+        for (const TQVChordMode mode : {TQVChordMode::cmText, TQVChordMode::cmFrame}) {
+            ChordsHost->Vertical = columns;
+            palette.SetMode(mode);
+            palette.ArrangeButtons();
+            ASSERT_EQ(palette.ColumnArrangement(), columns);
+            const char* name = mode == TQVChordMode::cmFrame ? "CBUserFrame" : "CBChords";
+            SCOPED_TRACE(std::string(name) + (columns ? " in columns" : " in rows"));
             TECCharButton& button = *palette.Button(name);
-            EXPECT_EQ(button.size(), columns ? QSize(49, 12) : QSize(12, 53)) << name;
-            EXPECT_EQ(button.DropWidth(), button.width()) << name;
-            // The arrow's dark pixels about the middle of the face.
+            ASSERT_TRUE(button.isVisibleTo(&palette));
+            EXPECT_EQ(button.Caption(), mode == TQVChordMode::cmFrame ? "Diagram" : "Chords");
+            EXPECT_GE(button.width(), 60);
+            EXPECT_EQ(button.DropWidth(), 12);
+            // Dark pixels of the caption left of the drop part, of the
+            // arrow within it.
             const QImage face = button.RenderFace();
-            int dark = 0;
+            int caption = 0, arrow = 0;
             for (int y = 0; y < face.height(); ++y)
                 for (int x = 0; x < face.width(); ++x)
-                    if (qGray(face.pixel(x, y)) < 80) ++dark;
-            EXPECT_GE(dark, 4) << name << (columns ? " in columns" : " in rows");
+                    if (qGray(face.pixel(x, y)) < 80) ++(x < face.width() - 12 ? caption : arrow);
+            EXPECT_GE(caption, 20);
+            EXPECT_GE(arrow, 4);
+            const QRect place = button.geometry();
+            const QWidget* inner = button.parentWidget()->parentWidget();
+            EXPECT_TRUE(QRect(QPoint(0, 0), inner->size()).contains(place));
+            if (mode == TQVChordMode::cmFrame)
+                EXPECT_FALSE(place.intersects(palette.Button("CBFrameName")->geometry()));
+            const QRect library = columns ? QRect(0, palette.PChords->y(), 10000, 10000)
+                                          : QRect(palette.PChords->x(), 0, 10000, 10000);
+            EXPECT_FALSE(place.intersects(library));
         }
-    }
 }
 
 TEST(ChordsBounds, StayOnTheScreen) {

@@ -6,7 +6,9 @@
 #include "controls/buttons/charbutton.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
+#include "editor/chords/forms/modechooser.h"
 #include "editor/shell/chordspanel.h"
+#include "editor/shell/helpviewer.h"
 #include "model/chord.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -111,6 +113,55 @@ TEST_F(ChordsProgramTest, TheChordsTabWritesChordsInAllThreeModes) {
     EXPECT_EQ(Symbol(reopened), "D m 7 9");
 }
 
+// The first chord symbol typed in quick input stands where the later keys
+// leave it: the look (size, place) of a new symbol is the one the next key
+// gives the same symbol.
+TEST_F(ChordsProgramTest, TheFirstQuickSymbolIsPlacedAsTheNextKeysLeaveIt) {
+    MakeForm();
+    Form->resize(1200, 700);
+    Form->show();
+    TFFileEditor& editor = OpenSong();
+    QApplication::processEvents();
+    auto symbol = [&]() -> TQVChord* {
+        TQVMeasure* measure = editor.QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0);
+        for (int i = 0; i < measure->GetItemCount(); ++i)
+            if (auto* chord = dynamic_cast<TQVChord*>(measure->GetItem(i)); chord && chord->ItemType() == itChordSymbol)
+                return chord;
+        return nullptr;
+    };
+    struct TLook {
+        int OffsetY, PartOffsetY, FontSize;
+        std::string Font;
+        bool operator==(const TLook&) const = default;
+    };
+    auto look = [&] {
+        TQVChord* chord = symbol();
+        EXPECT_TRUE(chord);
+        if (!chord) return TLook{};
+        return TLook{chord->GetOffsetY(TQVViewStyle::vsComposition), chord->GetOffsetY(TQVViewStyle::vsPart),
+                     chord->Data().U8(ChordRec::FontSize), chord->FontName};
+    };
+    Keys({Qt::Key_N});
+    QApplication::processEvents();
+    const TLook first = look();
+    Keys({Qt::Key_I});
+    QApplication::processEvents();
+    const TLook second = look();
+    Keys({Qt::Key_N});
+    QApplication::processEvents();
+    const TLook third = look();
+    EXPECT_EQ(Symbol(editor), "E m");
+    EXPECT_TRUE(first == second);
+    EXPECT_TRUE(second == third);
+    // Above the staff at the palette's level, in the insertion font (a
+    // fresh style's chord element holds neither).
+    EXPECT_EQ(first.OffsetY, Panel().Palette().GetInsertLevel());
+    EXPECT_LT(first.OffsetY, 0);
+    EXPECT_GT(first.FontSize, 0);
+    EXPECT_FALSE(first.Font.empty());
+    EXPECT_TRUE(SaveChordsGrab(*Form, "first-quick-symbol"));
+}
+
 TEST_F(ChordsProgramTest, TheDocumentsClickInsertsInMultipleInput) {
     MakeForm();
     TFFileEditor& editor = OpenSong();
@@ -165,13 +216,42 @@ TEST_F(ChordsProgramTest, PictureOfTheChordsTabOnTheMainForm) {
     EXPECT_TRUE(SaveChordsGrab(*Form->PCTools, "palette-on-main-form"));
 }
 
+// The mode chooser opened from the Chords tab gives the help bubble its
+// topic beside it, and no help window comes up over the score; closed, the
+// bubble goes back to the main form's topics.
+TEST_F(ChordsProgramTest, TheModeChooserOpensNoHelpWindow) {
+    MakeForm();
+    Form->resize(1200, 700);
+    Form->show();
+    OpenSong();
+    TFChords& palette = Panel().Palette();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        palette.DropClick("CBChordMode");
+        TFChooseChordMode* chooser = palette.ModeChooser();
+        ASSERT_TRUE(chooser);
+        QApplication::processEvents();
+        EXPECT_TRUE(!Form->HelpViewer() || !Form->HelpViewer()->isVisible());
+        EXPECT_EQ(Form->FHelperTopics, std::vector<std::string>{"ChordMode"});
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(chooser, &escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(palette.ModeChooser());
+        ASSERT_FALSE(Form->FHelperTopics.empty());
+        EXPECT_EQ(Form->FHelperTopics.front(), "Opened");
+    }
+}
+
 TEST_F(ChordsProgramTest, TheFloatingPaletteKeepsItsRectangle) {
     TQVSettingsStore(IniFile().string()).WriteRegBool("FProgramModule", "ChordsAttached", false);
     TQVSettingsStore(IniFile().string()).WriteRegString("FChords", "Bounds", "-50,10,300,80");
     MakeForm();
     TQVChordsPanel& panel = Panel();
     EXPECT_FALSE(panel.Attached());
-    EXPECT_EQ(panel.geometry().left(), -20);
+    // Its stored place, moved wholly onto the screen (as every floating
+    // tool window is).
+    EXPECT_EQ(panel.frameGeometry().left(), 0);
+    EXPECT_EQ(panel.geometry().top(), 10);
     // Attach from the palette's own button.
     panel.Palette().Click("CBAttach");
     EXPECT_TRUE(panel.Attached());

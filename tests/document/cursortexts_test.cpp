@@ -122,8 +122,13 @@ TEST_F(CursorTextsTest, InstrumentNamesShortOnlyInTheFullScore) {
     EXPECT_EQ(Palette().Clicks, std::vector<std::string>{"CBPointDesign"});
 }
 
+// The character takes the music font itself: the score's text fonts (which
+// its chord names and texts use) stay as they were.
 TEST_F(CursorTextsTest, MusicCharacterAsText) {
     TFFileEditor& editor = Open();
+    std::vector<std::string> fonts;
+    for (const auto& font : editor.QVScore->TextFonts()) fonts.push_back(font.Name);
+    ASSERT_FALSE(fonts.empty());
     Press(editor, "CBChar");
     EXPECT_TRUE(Entry->Calls.empty());
     Dialogs().CharAnswer = std::string("\xEE\x80\x80");
@@ -133,6 +138,10 @@ TEST_F(CursorTextsTest, MusicCharacterAsText) {
     EXPECT_EQ(Entry->Last()->Lines, std::vector<std::string>{"\xEE\x80\x80"});
     EXPECT_EQ(Entry->Last()->Presentation.UseFontStyle, 0);
     EXPECT_EQ(Entry->Last()->Presentation.OffsetY, 72);
+    EXPECT_EQ(Entry->Last()->Presentation.FontName, "Corvant Glyphs");
+    std::vector<std::string> after;
+    for (const auto& font : editor.QVScore->TextFonts()) after.push_back(font.Name);
+    EXPECT_EQ(after, fonts);
     EXPECT_EQ(editor.QVScore->FAttachMode, 1);
     EXPECT_TRUE(Palette().Clicks.empty());
 }

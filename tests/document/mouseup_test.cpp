@@ -151,14 +151,19 @@ TEST_F(MouseUpTest, DialogObjectsInsertOnlyWhenConfirmed) {
     EXPECT_EQ(Entry->Last()->Lines, std::vector<std::string>{"\xEE\x80\x80"});
     EXPECT_EQ(Entry->Last()->Presentation.FontName, "Corvant Glyphs");
 
-    // Page numbers count from the dialog's start; dates need no dialog.
+    // Page numbers count from the dialog's start; dates need no dialog. The
+    // style or format goes to the flag byte's bits 4-7, which the mark's text
+    // reads; style 1 sets no page total.
     Dialogs().MeasureNumberAnswer = TQVMeasureNumberAnswer{3, 1};
     Palette().Values = {{"PageNumberFormat", 2}, {"PageNumberAlignment", 1}, {"DateFormat", 4}};
     ReleaseWith({"CBPageNumber"});
     ASSERT_EQ(Entry->Names(), std::vector<std::string>{"InsertPageMark"});
-    EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{0, 2, 1, 0, 2}));
+    EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{0, 0x20, 1, 0, 2}));
+    Palette().Values["PageNumberFormat"] = 1;
+    ReleaseWith({"CBPageNumber"});
+    EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{0, 0x10, 1, 0, 2}));
     ReleaseWith({"CBPageDate"});
-    EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{1, 4, 0, 0, 0}));
+    EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{1, 0x40, 0, 0, 0}));
 
     Dialogs().FrameAnswer = TQVFrameAnswer{};
     Palette().AttachToPage = true;

@@ -362,22 +362,22 @@ TEST_F(SavingTest, ABackupCopyThatCannotBeWrittenWholeIsRemovedAndReported) {
     struct rlimit limit = old;
     limit.rlim_cur = 2000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    editor.MakeBackup((folder / "Song.sfd").string());
+    const std::string failure = editor.MakeBackup((folder / "Song.sfd").string());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
-    // No part copy, no temporary file, the older copy kept; said so.
+    // No part copy, no temporary file, the older copy kept; said so (for
+    // the save to tell), under the copy's name.
     EXPECT_EQ(Names(folder, ""), (std::set<std::string>{"Song.sfd", "Song.v1.sfb"}));
     EXPECT_EQ(ReadBytes(folder / "Song.v1.sfb"), "the older copy");
-    ASSERT_EQ(Host->Messages.size(), 1u);
-    EXPECT_NE(Host->Messages[0].Text.find("The backup copy " + (folder / "Song.v2.sfb").string() +
-                                          " could not be made"),
-              std::string::npos)
-        << Host->Messages[0].Text;
+    const std::string copy = (folder / "Song.v2.sfb").string();
+    EXPECT_EQ(failure.rfind("The backup copy " + copy + " could not be made (Error writing file \"" + copy + "\": ", 0),
+              0u)
+        << failure;
+    EXPECT_TRUE(Host->Messages.empty());
 
     // With room the copy is made and the older one pruned.
-    Host->Messages.clear();
-    editor.MakeBackup((folder / "Song.sfd").string());
+    EXPECT_EQ(editor.MakeBackup((folder / "Song.sfd").string()), "");
     EXPECT_EQ(Names(folder, ""), (std::set<std::string>{"Song.sfd", "Song.v2.sfb"}));
     EXPECT_EQ(ReadBytes(folder / "Song.v2.sfb"), std::string(10000, 'd'));
     EXPECT_TRUE(Host->Messages.empty());

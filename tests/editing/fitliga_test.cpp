@@ -71,6 +71,29 @@ TEST(FitLiga, LengthZero) {
     EXPECT_EQ(slur->GetEndY(Score), 56) << "the note after the start note's length";
 }
 
+// A grace note's slur in its default shape ends beside its main note's head
+// (half a step and 16 beyond it, on the curve's side), whichever way the
+// main note's stem points: never at the stem's end.
+TEST(FitLiga, AGraceNotesSlurEndsBesideItsNotesHead) {
+    for (const bool down : {false, true})
+        for (const bool stemDown : {false, true}) {
+            SCOPED_TRACE(std::string(down ? "downward" : "upward") + (stemDown ? ", stem down" : ", stem up"));
+            FitTree f;
+            MeasureTree& t = f.t;
+            t.piece->SetPlacedColumns(0);
+            auto* group = t.Make<TQVVorschlag>(itGraceGroup);
+            group->Data().SetU16(GraceRec::Position, 128);
+            auto* grace = static_cast<TQVNote*>(CreateItem(itNote, group));
+            grace->Data().SetU8(NoteRec::Pitch, P::Pitch(5, 6));
+            grace->Data().SetU16(NoteRec::Length, 64);
+            TQVNote* main = t.AddNote(128, 128, P::Pitch(1, 6)); // D: 2 steps below F
+            main->Data().SetBit(NoteRec::ViewFlags, NoteFlag::StemDown, stemDown);
+            TQVLiga* slur = f.Slur(grace, 0, static_cast<uint8_t>(down ? 1 : 0));
+            t.score.FitLiga(slur, Score);
+            EXPECT_EQ(slur->GetEndY(Score), down ? 56 + 44 : 56 - 44);
+        }
+}
+
 // A slur from the last laid-out column that reaches past it ends in the
 // part's measure beyond the layout, at the tick left after the column.
 TEST(FitLiga, PastTheLaidOutColumns) {

@@ -116,6 +116,61 @@ TEST(MoveTracks, PiecesAndPartsMoveAsOneUndoStep) {
     EXPECT_EQ(s.moveView.Hidden, 0);
 }
 
+// A quartet under one bracket (in the first part's first measure, joining
+// the three parts below it) above a fifth part with a brace of its own
+// staves. A part moved within the group leaves the bracket over the same
+// four parts, standing in whichever is first now; a part moved out of the
+// group leaves it, one moved in between its parts joins it; a part's own
+// brace goes with its part.
+TEST(MoveTracks, BracketsJoinTheSamePartsAfterAMove) {
+    struct TCase {
+        const char* Name;
+        int Part;
+        int Delta;
+        std::vector<int> Joined; // the parts (by their first places) under the bracket
+    } cases[] = {
+        {"cello up", 3, -1, {0, 1, 3, 2}},
+        {"cello to the top", 3, -3, {3, 0, 1, 2}},
+        {"first violin to the group's end", 0, +3, {1, 2, 3, 0}},
+        {"cello out of the group", 3, +1, {0, 1, 2}},
+        {"fifth part in between", 4, -2, {0, 1, 4, 2, 3}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMoveScore s;
+        // The parts are named by their first places: undo and redo read the
+        // piece back as new objects.
+        std::vector<TQVPart*> parts{s.part};
+        for (int i = 0; i < 4; ++i) parts.push_back(s.AddPart(1, 2));
+        for (int i = 0; i < 5; ++i) parts[static_cast<size_t>(i)]->SetName(std::to_string(i));
+        auto* bracket = static_cast<TQVMark*>(CreateItem(itAccolade, parts[0]->GetMeasure(0)));
+        bracket->SetValue(1);
+        bracket->SetValueWord(3);
+        CreateItem(itAccolade, parts[4]->GetMeasure(0)); // a brace of kind 0 joining its own staves
+        s.Relayout();
+        s.moveView.FCursorPart = c.Part;
+
+        ExpectOneStep(
+            s, [&] { s.Editing().MovePart(c.Delta); }, "move", UndoKind::MoveItems);
+        std::vector<int> joined;
+        std::vector<std::string> braced;
+        for (int p = 0; p < s.piece->GetPartCount(); ++p)
+            for (TQVItem* item : s.piece->GetPart(p)->GetMeasure(0)->Items()) {
+                if (item->ItemType() != itAccolade) continue;
+                auto* mark = static_cast<TQVMark*>(item);
+                if (mark->Value() == 0) {
+                    braced.push_back(s.piece->GetPart(p)->Name());
+                    EXPECT_EQ(mark->ValueWord(), 0);
+                    continue;
+                }
+                for (int i = p; i <= p + mark->ValueWord() && i < s.piece->GetPartCount(); ++i)
+                    joined.push_back(std::stoi(s.piece->GetPart(i)->Name()));
+            }
+        EXPECT_EQ(joined, c.Joined);
+        EXPECT_EQ(braced, std::vector<std::string>{"4"});
+    }
+}
+
 TEST(MoveTracks, StaffNumbersFollowTheMovedStaff) {
     TMoveScore s(3);
     s.Add(0, 128, 0x50, 0);

@@ -289,6 +289,24 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(ChildCount(notes[0], itDots), 1u);
              EXPECT_EQ(notes[1]->Position(), 192);
          }},
+        {"a track silent before its beats has rests there; its notes stand in their measure",
+         [](GPSong& s) {
+             s.Measures.assign(3, GPMeasure{});
+             s.Tracks = {GPTrack{}, GPTrack{"Bass", {43, 38, 33, 28}, 2}};
+             s.Beats = {{{Beat(-2, {{2, 5}})}, {}}, {{Beat(-2, {{2, 5}})}, {}}, {{Beat(-2, {{2, 5}})}, {Beat(-2, {{4, 3}})}}};
+         },
+         [](Reading& r) {
+             for (int m = 0; m < 3; ++m) EXPECT_EQ(NotesOf(r.Measure(0, m)).size(), 1u) << m;
+             for (int m = 0; m < 2; ++m) {
+                 ASSERT_NE(r.Measure(1, m), nullptr) << m;
+                 EXPECT_TRUE(NotesOf(r.Measure(1, m)).empty()) << m;
+                 const auto& items = r.Measure(1, m)->Items();
+                 EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const TQVItem* i) { return i->ItemType() == itRest; }), 1)
+                     << m;
+             }
+             ASSERT_EQ(NotesOf(r.Measure(1, 2)).size(), 1u);
+             EXPECT_EQ(NotesOf(r.Measure(1, 2))[0]->GetPlayKey(), 31);
+         }},
         {"a tie across a bar line", [](GPSong& s) {
              s.Measures.assign(2, GPMeasure{});
              s.Beats = {{{Beat(-2, {{2, 5}})}}, {{Beat(-2, {{2, 0, 2}})}}};

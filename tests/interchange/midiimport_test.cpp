@@ -492,6 +492,65 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
              }
              EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
          }},
+        {"a run of 128th notes over the bar line stays a run of single notes on each side",
+         Smf({TTrack()
+                  .Raw(quarters({60, 62, 64}).Bytes)
+                  .Note(0, 64, Q - 12)
+                  .Note(0, 65, 3).Note(0, 67, 3).Note(0, 69, 3).Note(0, 71, 3)
+                  .Note(0, 72, 3).Note(0, 71, 3).Note(0, 69, 3).Note(0, 67, 3)
+                  .Note(Q - 12, 65, 3 * Q)}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             std::vector<std::pair<int, int>> run; // measure, tick
+             for (const auto& n : s.Notes(0))
+                 if (n.Value <= 8) {
+                     run.emplace_back(n.Measure, n.Tick);
+                     EXPECT_FALSE(n.Chord || n.Tied) << n;
+                 }
+             EXPECT_EQ(run, (std::vector<std::pair<int, int>>{
+                                {0, 496}, {0, 500}, {0, 504}, {0, 508}, {1, 0}, {1, 4}, {1, 8}, {1, 12}}));
+             EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
+         }},
+        {"with tuplets chosen, sextuplets and triplets stand on their slots under their numbers",
+         [&] {
+             TTrack track;
+             for (int beat = 0; beat < 2; ++beat)
+                 for (const int key : {60, 64, 67, 72, 67, 64}) track.Note(0, key, Q / 6);
+             for (const int key : {67, 65, 64}) track.Note(0, key, Q / 3);
+             return Smf({track.Note(0, 60, Q)});
+         }(),
+         [](qv::TQVMidiImportOptions& o) { o.MIDITriplet = true; },
+         [&](TImported& s, const TFile& original) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 16u);
+             std::vector<int> ticks;
+             for (const auto& n : notes) {
+                 ticks.push_back(n.Tick);
+                 EXPECT_FALSE(n.Chord || n.Tied) << n;
+             }
+             EXPECT_EQ(ticks, (std::vector<int>{0, 21, 42, 64, 85, 106, 128, 149, 170, 192, 213, 234, 256, 298, 341,
+                                                384}));
+             EXPECT_EQ(notes[0].Value, 32);  // sixteenths of a sextuplet
+             EXPECT_EQ(notes[12].Value, 64); // eighths of a triplet
+             std::vector<std::tuple<int, int, int, int>> tuplets; // tick, number, written value, voice code
+             for (auto* mark : s.Items<qv::TQVMark>(0, 0, qv::itTuplet))
+                 tuplets.emplace_back(mark->Position(), mark->Value(), mark->ValueWord(),
+                                      mark->Data().U8(qv::MarkRec::VoiceCode));
+             std::sort(tuplets.begin(), tuplets.end());
+             EXPECT_EQ(tuplets, (std::vector<std::tuple<int, int, int, int>>{{0, 6, 32, 0}, {128, 6, 32, 0}, {256, 3, 64, 0}}));
+             // No rest fills a gap inside a tuplet.
+             for (auto* rest : s.Items<qv::TQVPause>(0, 0, qv::itRest))
+                 EXPECT_TRUE(rest->Data().U8(qv::RestRec::ViewFlags) & 0x80)
+                     << rest->Data().U16(qv::RestRec::Position) << " " << int(rest->Data().U8(qv::RestRec::VoiceCode));
+             // Saved again, each note plays where it did, within a tick of
+             // the file's (a sixth of a beat is no whole number of ticks).
+             const auto saved = noteOns(s.Exported()), played = noteOns(original);
+             ASSERT_EQ(saved.size(), played.size());
+             for (size_t i = 0; i < saved.size(); ++i) {
+                 EXPECT_NEAR(static_cast<double>(std::get<0>(saved[i])), static_cast<double>(std::get<0>(played[i])), 1) << i;
+                 EXPECT_EQ(std::get<1>(saved[i]), std::get<1>(played[i])) << i;
+             }
+         }},
         {"saved again, the notes keep their velocities, times and lengths",
          // A short first beat, a staccato quarter, a note late by a 32nd.
          Smf({TTrack().Note(0, 60, Q / 4, 0, 10).Note(Q * 3 / 4, 62, Q / 2, 0, 50).Note(Q * 5 / 8, 64, Q * 11 / 8, 0, 127)}),
@@ -507,6 +566,23 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
          {},
          [](TImported& s, const TFile&) {
              EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 3}}));
+         }},
+        {"a viola on the strings' sound, named so, reads the alto clef; a bass voice starts in the bass clef",
+         // Both lie below the treble staff on the whole; neither would
+         // rise or fall far enough to change clef later.
+         Smf({TTrack().Meta(0, 3, "Viola").Program(0, 48).Raw(quarters({55, 60, 62, 64, 67, 65, 62, 60}).Bytes),
+              TTrack().Meta(0, 3, "Bass").Program(0, 52, 1).Raw(quarters({50, 55, 57, 59, 60, 62, 55, 50}, 1).Bytes)}),
+         {},
+         [](TImported& s, const TFile&) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 3}}));
+             EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
+         }},
+        {"a guitar keeps the treble clef its music is written in",
+         Smf({TTrack().Program(0, 25).Raw(quarters({52, 55, 59, 64, 60, 57, 55, 52}).Bytes)}),
+         {},
+         [](TImported& s, const TFile&) {
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
          }},
         {"a note held over the bar line beside a new one plays as one note",
          // D3 from beat 4 for five beats; G4 from beat 4 1/2 over the bar
@@ -595,6 +671,31 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
                                   {1, 0, "lit", 0}, {1, 128, "tle", 1}, {1, 256, "lamb,", 0}}));
              // A track without karaoke header lines keeps its text a text.
              EXPECT_EQ((s.Items<qv::TQVLyric>(1, 0, qv::itExpression).size()), 1u);
+         }},
+        {"karaoke syllables in the tracks after the file's mark, and lyric events, keep the hyphens of their words",
+         // "A-ve Ma-ri-a": a space after each word's last syllable.
+         [] {
+             TTrack words, lyrics = TTrack().Program(0, 52, 1);
+             const char* syllables[] = {"\\A", "ve ", "Ma", "ri", "a "};
+             for (const char* syllable : syllables) words.Meta(0, 1, syllable).Note(0, 67, Q);
+             for (const char* syllable : syllables) lyrics.Meta(0, 5, syllable + (syllable[0] == '\\')).Note(0, 55, Q, 1);
+             return Smf({TTrack().Meta(0, 1, "@KMIDI KARAOKE FILE").Meta(0, 1, "@TAve Maria"), words, lyrics});
+         }(),
+         {},
+         [](TImported& s, const TFile&) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             for (int part = 0; part < 2; ++part) {
+                 SCOPED_TRACE(part);
+                 std::vector<std::tuple<int, int, std::string, int>> words; // measure, tick, text, flags
+                 for (int m = 0; m < 2; ++m)
+                     for (auto* lyric : s.Items<qv::TQVLyric>(part, m, qv::itLyric))
+                         words.emplace_back(m, lyric->Data().U16(qv::LyricRec::Position), lyric->Lines[0],
+                                            lyric->Data().U8(qv::LyricRec::ViewFlags) & 0x0F);
+                 std::sort(words.begin(), words.end());
+                 EXPECT_EQ(words, (std::vector<std::tuple<int, int, std::string, int>>{
+                                      {0, 0, "A", 0}, {0, 128, "ve", 1}, {0, 256, "Ma", 0}, {0, 384, "ri", 1},
+                                      {1, 0, "a", 1}}));
+             }
          }},
         {"drums on channel 10 stand on one percussion staff",
          Smf({TTrack().Program(0, 0, 9).Chord(0, {35, 42}, Q, 9).Chord(0, {38, 42}, Q, 9).Chord(0, {36, 46}, Q, 9).Note(0, 41, Q, 9)}),
@@ -1005,6 +1106,8 @@ TEST(ScoreFileLimits, LargeAndForeignFilesAreRefusedBeforeTheyAreRead) {
          qv::TQVScore::MaxNativeFileBytes},
         {".xml", "\xEF\xBB\xBF <?xml version=\"1.0\"?>", "This is not MusicXML file!", "MusicXML file",
          qv::TQVScore::MaxMusicXMLFileBytes},
+        {".gp4", "\x18" "FICHIER GUITAR PRO v4.06", "Unsupported Version: not a Guitar Pro file", "Guitar Pro file",
+         qv::TQVScore::MaxGuitarProFileBytes},
     };
     const std::filesystem::path folder = TestTempPath("score-file-limits");
     std::filesystem::create_directories(folder);

@@ -171,6 +171,49 @@ TEST(MusicXMLHeader, PartsAreChosenByTheirIds) {
     EXPECT_EQ(Step(Notes(Measure(*score, 1, 0))[0]), 1);
     ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 1);
     EXPECT_EQ(Step(Notes(Measure(*score, 0, 0))[0]), 2);
+
+    // Of two parts with one id (in any case) the first is taken; an id the
+    // part list gave again replaces the part's first one.
+    score = ReadText(R"(<score-partwise><part-list>
+<score-part id="A"/><score-part id="a"/><score-part id="B"><id>C</id></score-part></part-list>
+<part id="a"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>D</step>
+<octave>4</octave></pitch><duration>4</duration></note></measure></part>
+<part id="c"><measure number="1"><note><pitch><step>E</step><octave>4</octave></pitch><duration>4</duration>
+</note></measure></part>
+<part id="B"><measure number="1"><note><pitch><step>F</step><octave>4</octave></pitch><duration>4</duration>
+</note></measure></part></score-partwise>)");
+    EXPECT_EQ(Part(*score, 1)->GetMeasureCount(), 0);
+    ASSERT_EQ(Part(*score, 2)->GetMeasureCount(), 1);
+    EXPECT_EQ(Step(Notes(Measure(*score, 2, 0))[0]), 2);
+    ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 2);
+    EXPECT_EQ(Step(Notes(Measure(*score, 0, 0))[0]), 1);
+    EXPECT_EQ(Step(Notes(Measure(*score, 0, 1))[0]), 3);
+}
+
+TEST(MusicXMLHeader, ThousandsOfPartsAreEachFoundByTheirId) {
+    // The parts in the reverse order of the part list: each lands in its
+    // own part, told by its pitch and its number of measures.
+    constexpr int parts = 2000;
+    std::string xml = "<score-partwise><part-list>";
+    for (int p = 0; p < parts; ++p) xml += "<score-part id=\"P" + std::to_string(p) + "\"/>";
+    xml += "</part-list>";
+    for (int p = parts - 1; p >= 0; --p) {
+        xml += "<part id=\"p" + std::to_string(p) + "\">";
+        for (int m = 0; m <= p / 56 % 3; ++m)
+            xml += "<measure><attributes><divisions>1</divisions></attributes><note><pitch><step>" +
+                   std::string(1, "CDEFGAB"[p % 7]) + "</step><octave>" + std::to_string(p / 7 % 8 + 1) +
+                   "</octave></pitch><duration>4</duration></note></measure>";
+        xml += "</part>";
+    }
+    auto score = ReadText(xml + "</score-partwise>");
+    ASSERT_EQ(Piece(*score)->GetPartCount(), parts);
+    for (int p = 0; p < parts; ++p) {
+        ASSERT_EQ(Part(*score, p)->GetMeasureCount(), p / 56 % 3 + 1) << p;
+        const auto notes = Notes(Measure(*score, p, 0));
+        ASSERT_EQ(notes.size(), 1u) << p;
+        EXPECT_EQ(Step(notes[0]), p % 7) << p;
+        EXPECT_EQ(Octave(notes[0]), p / 7 % 8 + 2) << p; // the model counts octaves from one lower
+    }
 }
 
 TEST(MusicXMLHeader, PartGroupsMakeBracesAndBrackets) {

@@ -343,21 +343,23 @@ TEST(MusicXMLPages, MusicWithoutATimeSignatureShowsEveryNote) {
     }
 }
 
-// Where the four measures a file puts on a system do not fit a line, the
-// systems are filled as the layout fills them: no system stands with one
-// measure stretched over it (the last is not stretched).
-TEST(MusicXMLPages, ASystemTheFilesBreakOverfillsLeavesNoMeasureAlone) {
+// The four measures a file puts on a system stand on one system, also where
+// they need more room than a line has at the usual spacing: their notes
+// close up (the sixteenth notes of the first system's fourth measure among
+// them), and no system reaches past the right margin.
+TEST(MusicXMLPages, TheFilesSystemsKeepTheirMeasuresClosedUp) {
     TOpenedScore opened(Fixture("adagio-breaks.xml"));
     const int measures = Part(*opened.Score, 0)->GetMeasureCount();
     ASSERT_EQ(measures, 12);
     std::vector<int> counts;
+    const qv::TQVPage& page = *opened.Score->GetViewPage(0);
+    const int right = Eighths(page, qv::PageDim::Width) - Eighths(page, qv::PageDim::RightMargin);
     for (const qv::TQVCalcSystem* system : opened.Systems())
-        if (system->Columns[0]->Index < measures)
+        if (system->Columns[0]->Index < measures) {
             counts.push_back(std::min<int>(system->ColumnCount, measures - system->Columns[0]->Index));
-    ASSERT_GE(counts.size(), 3u);
-    EXPECT_LT(counts[0], 4) << "the file's first system does not fit a line";
-    for (size_t s = 0; s + 1 < counts.size(); ++s)
-        EXPECT_GE(counts[s], 2) << "system " << s;
+            EXPECT_LE(system->Right, right + 8) << "system " << counts.size();
+        }
+    EXPECT_EQ(counts, (std::vector<int>{4, 4, 4}));
 }
 
 namespace {
@@ -469,6 +471,89 @@ TEST(MusicXMLPages, AGraceNotesSlurRunsFromItsHeadToItsNote) {
     // It starts at the head (not at the stem's end), below it.
     EXPECT_GE(curve->Rect2.Top, head->Rect.Top);
     EXPECT_LE(curve->Rect2.Top, head->Rect.Bottom + 2 * (head->Rect.Bottom - head->Rect.Top));
+}
+
+// A grace note's slur ends at its main note's head, on whichever staff and
+// clef it stands, and whichever side the file places it: it never reaches
+// into the space far below or above the staff.
+TEST(MusicXMLPages, AGraceNotesSlurEndsAtItsNotesHead) {
+    struct Case {
+        const char* name;
+        const char* clef;
+        const char* grace;
+        const char* main;
+        const char* placement;
+    };
+    const Case cases[] = {
+        {"treble, below", "<sign>G</sign><line>2</line>", "G5", "E5", ""},
+        {"treble, placed above", "<sign>G</sign><line>2</line>", "D5", "C5", " placement=\"above\""},
+        {"bass, placed above", "<sign>F</sign><line>4</line>", "D3", "C3", " placement=\"above\""},
+        {"bass, low notes", "<sign>F</sign><line>4</line>", "B1", "A1", " placement=\"above\""},
+        {"bass, placed below", "<sign>F</sign><line>4</line>", "A3", "G3", " placement=\"below\""},
+    };
+    for (const Case& c : cases) {
+        const std::string g = c.grace;
+        const std::string graceNote = "<note><grace/><pitch><step>" + g.substr(0, 1) + "</step><octave>" + g.substr(1) +
+                                      "</octave></pitch><voice>1</voice><type>eighth</type><notations>"
+                                      "<slur number=\"1\" type=\"start\"" +
+                                      c.placement + "/></notations></note>";
+        TOpenedScore opened(OnePart(FirstMeasure(NoteXml(c.main, 2, "half") + graceNote +
+                                                     NoteXml(c.main, 2, "half",
+                                                             "<notations><slur number=\"1\" type=\"stop\"/></notations>"),
+                                                 std::string("<clef>") + c.clef + "</clef>")));
+        const auto notes = Notes(Measure(*opened.Score, 0, 0));
+        ASSERT_EQ(notes.size(), 2u) << c.name;
+        ASSERT_TRUE(notes[1]->LayoutItem) << c.name;
+        const qv::TQVCalcRect head = Placed(*notes[1]->LayoutItem);
+        const qv::TQVCalcItem* curve = nullptr;
+        const qv::TQVColumnLayout& column = *Piece(*opened.Score)->ColumnLayouts().at(0);
+        for (size_t i = 0; i < column.ItemCount && i < column.Items.size(); ++i)
+            if (column.Items[i]->Item && column.Items[i]->Item->ItemType() == qv::itLiga) curve = column.Items[i].get();
+        ASSERT_NE(curve, nullptr) << c.name;
+        const qv::TQVCalcRect ends = qv::AnchoredRect(*curve, curve->Rect2, {});
+        const int space = head.Bottom - head.Top;
+        EXPECT_GE(ends.Bottom, head.Top - space) << c.name;
+        EXPECT_LE(ends.Bottom, head.Bottom + space) << c.name;
+        EXPECT_LE(std::abs(ends.Bottom - ends.Top), 3 * space) << c.name << ": from head to head";
+    }
+}
+
+// The syllables of a verse stand on one line, also where a beam below the
+// staff would have pushed some of them down on their own.
+TEST(MusicXMLPages, AVerseStandsOnOneLineUnderABeamBelowTheStaff) {
+    // "Me - lis - ma" twice: beamed in the first measure (the beam of C5 A4 C5
+    // below the staff, where "Me" stands), unbeamed in the second.
+    auto measure = [](int number, bool beamed, const std::string& attributes) {
+        const char* pitches[] = {"C5", "A4", "C5", "A4", "C5", "G4", "B4"};
+        const char* beams[] = {"begin", "continue", "end", "", "begin", "continue", "end"};
+        const char* words[] = {"begin\">Me", "", "", "middle\">lis", "end\">ma", "", ""};
+        std::string content = attributes;
+        for (int i = 0; i < 7; ++i) {
+            std::string more = "<voice>1</voice>";
+            std::string after;
+            if (beamed && *beams[i]) after += std::string("<beam number=\"1\">") + beams[i] + "</beam>";
+            if (*words[i]) {
+                const std::string word = words[i];
+                const size_t cut = word.find('"');
+                after += "<lyric number=\"1\"><syllabic>" + word.substr(0, cut) + "</syllabic><text>" +
+                         word.substr(cut + 2) + "</text>" + (i == 4 ? "<extend/>" : "") + "</lyric>";
+            }
+            content += "<note><pitch><step>" + std::string(1, pitches[i][0]) + "</step><octave>" + (pitches[i] + 1) +
+                       "</octave></pitch><duration>1</duration>" + more + "<type>eighth</type>" + after + "</note>";
+        }
+        content += RestXml(1, "eighth");
+        return MeasureXml(number, content);
+    };
+    TOpenedScore opened(
+        OnePart(measure(1, true, "<attributes><divisions>2</divisions></attributes>") + measure(2, false, "")));
+    const std::vector<qv::TQVItem*> syllables = PartItems(*opened.Score, qv::itLyric);
+    ASSERT_EQ(syllables.size(), 6u);
+    ASSERT_TRUE(syllables[0]->LayoutItem);
+    const int top = Placed(*syllables[0]->LayoutItem).Top;
+    for (const qv::TQVItem* syllable : syllables) {
+        ASSERT_TRUE(syllable->LayoutItem);
+        EXPECT_EQ(Placed(*syllable->LayoutItem).Top, top);
+    }
 }
 
 // A slur from a note of the lower staff of a piano part to a note of the

@@ -267,6 +267,58 @@ TEST(AutoPlacement, ALyricIsPushedByAnInscriptionButNotByItsOwnVerse) {
     }
 }
 
+// What stands above the staff keeps an inserted item out: a hairpin entered
+// under a tempo text rises above the text, a chord symbol over an up-stem
+// rises above the stem's end even where only its edge reaches the stem; one
+// beside the stem stays.
+TEST(AutoPlacement, ATempoTextAndAStemAreObstacles) {
+    struct Case {
+        const char* name;
+        uint8_t type;        // the inserted item
+        TQVCalcRect placed;  // its rectangle
+        bool tempo;          // a tempo text over the staff, else an up-stem
+        TQVCalcRect obstacle;
+        int32_t top;         // the inserted item's top afterwards
+    };
+    const Case cases[] = {
+        {"a hairpin under a tempo text", itDynamic, {0, -90, 300, -30}, true, {40, -150, 900, -40}, -150 - 8 - 60},
+        {"a chord symbol on a stem", itChordSymbol, {0, -40, 62, 50}, false, {56, -60, 64, 100}, -60 - 8 - 90},
+        {"a chord symbol beside a stem", itChordSymbol, {0, -40, 56, 50}, false, {56, -60, 64, 100}, -40},
+    };
+    for (const Case& c : cases) {
+        PlaceScene scene;
+        if (c.tempo) {
+            scene.Add(scene.Mark(itTempo), c.obstacle);
+        } else {
+            TQVCalcItem& stem = scene.Add(scene.Note(), c.obstacle);
+            stem.Kind = CalcKind::Stem;
+        }
+        TQVItem* element = c.type == itChordSymbol ? CreateItem(itChordSymbol, scene.measure) : scene.Mark(c.type);
+        element->FRunFlags = Inserted;
+        TQVCalcItem& item = scene.Add(element, c.placed);
+        scene.Run();
+        EXPECT_EQ(item.Rect.Top, c.top) << c.name;
+    }
+}
+
+// An inserted volta rises above the chord symbols and the curve ends over
+// the staff, and its right hook still reaches down to the staff.
+TEST(AutoPlacement, AnInsertedVoltaRisesAboveWhatStandsOverTheStaff) {
+    PlaceScene scene;
+    scene.Add(CreateItem(itChordSymbol, scene.measure), {100, -60, 160, 30});
+    TQVLiga* tie = nullptr;
+    scene.Curve(tie, {300, 10, 500, 10}, 0x10);
+    TQVMark* volta = scene.Mark(itVolta);
+    volta->FRunFlags = Inserted;
+    TQVCalcItem& item = scene.Add(volta, {0, 0, 1000, 0});
+    scene.Run();
+    // Its line and number (two line distances) over the chord symbol.
+    EXPECT_EQ(item.Rect.Top, -60 - 8 - 128);
+    EXPECT_EQ(item.Rect.Bottom, 0);
+    EXPECT_EQ(volta->GetOffsetY(vs), -60 - 8 - 128);
+    EXPECT_EQ(volta->FRunFlags, 0);
+}
+
 TEST(AutoPlacement, HiddenItemsAndItemsOfOtherRowsAreNoObstacles) {
     for (const bool hidden : {false, true}) {
         for (const int row : {0, 1, 2}) {
@@ -764,3 +816,45 @@ TEST(AutoPlacementOnAPage, ATripletUnderABeamGetsABracketAlongTheBeam) {
 }
 
 } // namespace
+
+// A dynamic entered under a staff with lyrics stays between the staff and the
+// syllables: the lyric line goes down under it, on a staff drawn smaller than
+// the piece as on a full-size one, and the dynamic is not pushed past the
+// syllables.
+TEST(AutoPlacementOnAPage, ADynamicUnderTheStaffStaysAboveTheLyrics) {
+    struct Case {
+        double scale;
+        int16_t syllableOffset;
+        int16_t dynamicOffset;
+    };
+    for (const Case c : {Case{100, 300, 220}, Case{70, 200, 190}, Case{70, 200, 220}}) {
+        SCOPED_TRACE(testing::Message() << c.scale << " %, dynamic at " << c.dynamicOffset);
+        LaidOutScore score;
+        score.part->GetStaff(0)->SetScale(c.scale);
+        std::vector<TQVLyric*> syllables;
+        for (uint16_t t = 0; t < 512; t += 128) {
+            score.s.Note(score.part, 0, t, 128, 0x62);
+            auto* syllable = static_cast<TQVLyric*>(CreateItem(itLyric, score.measure));
+            syllable->Data().SetU16(LyricRec::Position, t);
+            syllable->Lines = {"la"};
+            syllable->SetOffsetY(vs, c.syllableOffset);
+            syllables.push_back(syllable);
+        }
+        auto* dynamic = static_cast<TQVMark*>(CreateItem(itDynamic, score.measure));
+        dynamic->SetValue(6);
+        dynamic->SetOffsetY(vs, c.dynamicOffset);
+        dynamic->FRunFlags = Inserted;
+        score.s.Layout();
+        const TQVCalcItem* mark = score.ItemOf(dynamic);
+        ASSERT_TRUE(mark && mark->Row);
+        const TQVCalcRect box = score.OnPage(*mark);
+        // Where it was entered, under the staff's middle.
+        EXPECT_EQ(dynamic->GetOffsetY(vs), c.dynamicOffset);
+        EXPECT_GT(box.Top, (mark->Row->Top + mark->Row->Bottom) / 2);
+        for (const TQVLyric* syllable : syllables) {
+            const TQVCalcItem* lyric = score.ItemOf(syllable);
+            ASSERT_NE(lyric, nullptr);
+            EXPECT_LE(box.Bottom, score.OnPage(*lyric).Top) << "the syllable at " << lyric->Tick;
+        }
+    }
+}

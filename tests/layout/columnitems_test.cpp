@@ -236,10 +236,22 @@ TEST(ColumnItemsKeySignature, SameKeyNoKeyAndTablature) {
     EXPECT_EQ(same.tree.Record(1)->HasKeySignature, 1);
     EXPECT_EQ(same.tree.Record(1)->KeyItem, same.tree.Record(0)->KeyItem);
 
-    // A change to C cancels the old key too; the first column never cancels.
+    // A change to C cancels the old key by its own items, drawn as the
+    // naturals of the key before it (once: none at the previous column's
+    // end) and taking their room; the first column never cancels.
     KeyChange toC(2, 0);
     toC.Layout();
-    EXPECT_EQ(toC.tree.ItemsOf(toC.second, 0).size(), 2u);
+    EXPECT_TRUE(toC.tree.ItemsOf(toC.second, 0).empty());
+    EXPECT_EQ(toC.tree.Record(0)->EndKeyWidth, 0);
+    const auto toCItems = toC.tree.ItemsOf(toC.second, 1);
+    ASSERT_EQ(toCItems.size(), 2u);
+    toC.tree.ctx.Canvas->SetFontSize(144);
+    const int naturals = KeySignatureWidth(toC.tree.ctx, 0, 2, {}, true);
+    for (const TQVCalcItem* c : toCItems) {
+        EXPECT_TRUE(c->Members.empty());
+        EXPECT_EQ(c->Rect.Right - c->Rect.Left, naturals);
+    }
+    EXPECT_EQ(toC.second->PreviousKey, 2);
     EXPECT_EQ(toC.tree.ItemsOf(toC.first, 0).size(), 2u);
     EXPECT_EQ(toC.first->PreviousKey, 0);
 

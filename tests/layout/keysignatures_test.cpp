@@ -12,9 +12,11 @@ namespace {
 using namespace qv;
 using qvtest::PassTree;
 
-int Width(PassTree& tree, int key, bool cancel) {
+// A key's width, or with cancel the width of the naturals by which the next
+// key cancels it.
+int Width(PassTree& tree, int key, bool cancel, int next = 0) {
     tree.ctx.Canvas->SetFontSize(144);
-    return KeySignatureWidth(tree.ctx, 0, key, {}, cancel);
+    return KeySignatureWidth(tree.ctx, 0, key, {}, cancel, next);
 }
 
 // Items of a mark in a column, of those made hidden or not.
@@ -115,8 +117,8 @@ TEST(PartKeys, AChangeToCAndTheFirstColumnMakeNoNaturals) {
     const auto items = Shown(tree, c, 1);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0]->Members.empty());
-    // It takes the previous key's room: the naturals are drawn in its place.
-    EXPECT_EQ(items[0]->Rect.Right - items[0]->Rect.Left, Width(tree, 2, false));
+    // It takes the room of the naturals it draws in the previous key's place.
+    EXPECT_EQ(items[0]->Rect.Right - items[0]->Rect.Left, Width(tree, 2, true));
     EXPECT_TRUE(Shown(tree, c, 0).empty());
     // Notes after it sound without the old key.
     TQVNote* note = tree.PitchNote(tree.Measure(0, 1), 0x53, 128);
@@ -179,7 +181,8 @@ TEST(PartKeys, AKeyChangeInsideTheMeasure) {
     const TQVCalcItem* key = items[2];
     const int gap = tree.score.Settings().I16(ScoreRec::AfterKeySignature);
     EXPECT_EQ(naturals->Members.size(), 1u);
-    EXPECT_EQ(naturals->Width, Round(Width(tree, 2, true) / 8.0));
+    // G major keeps the F sharp of D major: one natural, for the C.
+    EXPECT_EQ(naturals->Width, Round(Width(tree, 2, true, 1) / 8.0));
     EXPECT_EQ(key->Width, Round((gap + Width(tree, 1, false)) / 8.0));
     // Placed left of their tick, the naturals left of the key.
     EXPECT_LT(naturals->Rect.Right, key->Rect.Left + 1);

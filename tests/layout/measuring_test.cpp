@@ -133,6 +133,42 @@ TEST(KeySignatureWidth, AccidentalsAndCancellingNaturals) {
     EXPECT_EQ(tree.ctx.Canvas->Font().Size, 144);
 }
 
+// The naturals of a key change cancel only the signs the next key drops.
+TEST(KeySignatureWidth, NaturalsOfTheSignsTheNextKeyDrops) {
+    LayoutTree tree;
+    tree.ctx.Canvas->SetFontSize(144);
+    const int natural = CanvasGlyph("Corvant Glyphs", 144, 'D') + 8;
+    // Free keys: B flat and E flat; F sharp and a natural entry on G.
+    const std::vector<uint16_t> flatsBE = {0x0601, 0x0201};
+    const std::vector<uint16_t> sharpF = {0x0303, 0x0405};
+    struct Case {
+        const char* name;
+        int key;
+        std::vector<uint16_t> custom;
+        int next;
+        std::vector<uint16_t> nextCustom;
+        int naturals;
+    };
+    const Case cases[] = {
+        {"two flats to six", 12, {}, 16, {}, 0},
+        {"six flats to two", 16, {}, 12, {}, 4},
+        {"three sharps to one", 3, {}, 1, {}, 2},
+        {"three sharps to three flats", 3, {}, 13, {}, 3},
+        {"two flats to three sharps", 12, {}, 3, {}, 2},
+        {"two flats to C", 12, {}, 0, {}, 2},
+        {"two flats to a free key of B and E flat", 12, {}, 20, flatsBE, 0},
+        {"a free key of B and E flat to one flat", 20, flatsBE, 11, {}, 1},
+        {"a free key of F sharp and G natural to G major", 20, sharpF, 1, {}, 0},
+        {"a free key of F sharp and G natural to C", 20, sharpF, 0, {}, 1},
+    };
+    for (const Case& c : cases) {
+        const int each = c.key == 20 ? 48 : natural;
+        EXPECT_EQ(KeySignatureWidth(tree.ctx, 0, c.key, c.custom, true, c.next, c.nextCustom),
+                  c.naturals * each)
+            << c.name;
+    }
+}
+
 TEST(TimeSignatureWidth, DigitsSignsAndCompositeParts) {
     LayoutTree tree;
     tree.score.Settings().SetU8(ScoreRec::StyleFlags, 0); // digits at 12 points

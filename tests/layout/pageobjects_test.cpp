@@ -311,6 +311,30 @@ TEST(PageMarks, APlacedMarkStaysUntilThePageSizeChanges) {
     EXPECT_EQ(mark->Data().I16(PageMarkRec::Y), -40);
 }
 
+// A page number at the right margin moves to the right margin of the page
+// turned to landscape: the turn is a change of the page's size.
+TEST(PageMarks, AMarkAtTheRightMarginFollowsThePageToLandscape) {
+    PageScore s;
+    s.AddPart();
+    TQVPage& page = *s.score.Page();
+    auto* mark = static_cast<TQVPageMark*>(CreateItem(itPageMark, &s.score));
+    mark->Data().SetU8(PageMarkRec::FontSize, 10);
+    mark->Data().SetU8(PageMarkRec::Placement, 3 | 1 << 2);
+    auto rightEnd = [&] {
+        TOnePage one(s);
+        one.Place(mark);
+        return std::pair<int, int>(mark->Data().I16(PageMarkRec::X) + mark->Data().U16(PageMarkRec::Width),
+                                   one.ctx.PageWidth8 - page.GetPixelRightMargin() * 8);
+    };
+    const auto portrait = rightEnd();
+    EXPECT_EQ(portrait.first, portrait.second);
+    page.SetSizeChanged(false);
+    page.SetOrientation(TQVPrinterOrientation::poLandscape);
+    const auto landscape = rightEnd();
+    EXPECT_NE(landscape.second, portrait.second) << "the turned page's right margin";
+    EXPECT_EQ(landscape.first, landscape.second);
+}
+
 TEST(PageMarks, InABookAMarkOnEveryPageKeepsItsSideFromLayoutToLayout) {
     PageScore s(3);
     PagesOfOneMeasure(s);

@@ -277,10 +277,12 @@ TEST(SystemBreaks, AColumnWiderThanTheSystemStandsAlone) {
 }
 
 // A break a file asked for ends its system where the measures since the
-// break before it fit; where they do not, the layout breaks the system and
-// the next one, holding the measures that did not fit, passes over that
-// break and is filled as the layout fills it. A break set in the score
-// always ends its system.
+// break before it fit, closed up when they need to (three measures of
+// quarters fit a line at the usual spacing, four when their notes close up);
+// where they do not fit however close they stand, the layout breaks the
+// system and the next one, holding the measures that did not fit, passes
+// over that break and is filled as the layout fills it. A break set in the
+// score always ends its system.
 TEST(SystemBreaks, AFilesBreakIsKeptWhereItsMeasuresFit) {
     struct TCase {
         const char* Name;
@@ -290,13 +292,17 @@ TEST(SystemBreaks, AFilesBreakIsKeptWhereItsMeasuresFit) {
     };
     const TCase cases[] = {
         {"fitting systems", SystemBreakKind::WhereItFits, {1, 4}, {{0, 1}, {2, 3, 4}, {5, 6, 7}, {8, 9}}},
-        {"four measures where three fit",
+        {"four measures where three fit at the usual spacing",
          SystemBreakKind::WhereItFits,
          {3, 7},
-         {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
-        {"one system too long",
+         {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9}}},
+        {"one system of four, one of two and one of three",
          SystemBreakKind::WhereItFits,
          {3, 5, 8},
+         {{0, 1, 2, 3}, {4, 5}, {6, 7, 8}, {9}}},
+        {"one system too long however close",
+         SystemBreakKind::WhereItFits,
+         {7},
          {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
         {"breaks set in the score", SystemBreakKind::Break, {3, 7}, {{0, 1, 2}, {3}, {4, 5, 6}, {7}, {8, 9}}},
     };

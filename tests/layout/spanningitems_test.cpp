@@ -84,8 +84,9 @@ TEST(SpanningItems, ATieOverASystemBreakIsDrawnInTwoPieces) {
     EXPECT_EQ(first->EndColumn, &s.Record(0));
     EXPECT_EQ(first->Rect2.Bottom, first->Rect2.Top);
     EXPECT_EQ(first->Rect2.Right, 0);
-    // The second starts at the next system's start and ends at its note.
-    EXPECT_EQ(second->Anchor, AnchorX::KeyToEndTick | AnchorY::SystemTop);
+    // The second starts after the signs at the next system's start (its
+    // time signature and repeat bar line too) and ends at its note.
+    EXPECT_EQ(second->Anchor, AnchorX::RegionsToEndTick | AnchorY::SystemTop);
     EXPECT_EQ(second->Prev, first);
     EXPECT_EQ(second->EndColumn, &s.Record(1));
     EXPECT_EQ(second->EndTick, 128);

@@ -214,6 +214,21 @@ TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
     cancel.Members = {&previous};
     EXPECT_EQ(change.Glyphs(), (Strings{Glyph(120, 100, 'D'), Glyph(120 + natural, 110.5, 'D'),
                                         Glyph(120 + 2 * natural, 96.5, 'D')}));
+    // Six flats to two: naturals for the A, D, G and C flats the new key
+    // drops, one after the other at their flats' places; two flats to six
+    // draw none.
+    KeyCase fewer(1);
+    TQVCalcItem& six = fewer.Key(16);
+    six.Flags = CalcFlag::Hidden;
+    fewer.Key(12).Members = {&six};
+    EXPECT_EQ(fewer.Glyphs(),
+              (Strings{Glyph(120, 117.5, 'D'), Glyph(120 + natural, 107, 'D'),
+                       Glyph(120 + 2 * natural, 121, 'D'), Glyph(120 + 3 * natural, 110.5, 'D')}));
+    KeyCase more(1);
+    TQVCalcItem& two = more.Key(12);
+    two.Flags = CalcFlag::Hidden;
+    more.Key(16).Members = {&two};
+    EXPECT_TRUE(more.Glyphs().empty());
     // A C major mark cancelling three flats stands at the treble flats'
     // places on an alto staff too, half a space lower.
     KeyCase alto(3);

@@ -128,15 +128,19 @@ TEST(Pictures, ModesAndPlaceholders) {
         std::vector<uint8_t> Bytes;
         TQVGraphicKind Kind;
         std::string Drawn; // the StretchDraw call, or the placeholder's text
+        std::string Clip;  // the frame the picture is cut at (none when stretched)
     };
     QImage small(10, 5, QImage::Format_RGB32);
     small.fill(Qt::red);
+    QImage large(540, 410, QImage::Format_RGB32);
+    large.fill(Qt::blue);
     const std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0xA0, 0x05, 0xD0, 0x02,
                                       0xA0, 0x05, 0, 0, 0, 0, 0, 0, 1, 0, 9, 0};
     const TCase cases[] = {
-        {"at its size", 0, PngOf(small), TQVGraphicKind::Png, "StretchDraw(20,20,30,25"},
+        {"at its size", 0, PngOf(small), TQVGraphicKind::Png, "StretchDraw(20,20,30,25", "IntersectClipRect(20,20,60,50)"},
         {"stretched", 0x40, PngOf(small), TQVGraphicKind::Png, "StretchDraw(20,20,60,50"},
-        {"centred", 0x80, PngOf(small), TQVGraphicKind::Png, "StretchDraw(35,32,45,37"},
+        {"centred", 0x80, PngOf(small), TQVGraphicKind::Png, "StretchDraw(35,32,45,37", "IntersectClipRect(20,20,60,50)"},
+        {"larger than its frame", 0, PngOf(large), TQVGraphicKind::Png, "StretchDraw(20,20,560,430", "IntersectClipRect(20,20,60,50)"},
         {"a metafile", 0, wmf, TQVGraphicKind::Metafile, "WMF picture"},
         {"too wide to decode", 0, PngOf(QImage(16385, 1, QImage::Format_Mono)), TQVGraphicKind::Png, "PNG picture"},
         {"not readable", 0, {1, 2, 3}, TQVGraphicKind::Jpeg, "JPEG picture"},
@@ -156,6 +160,7 @@ TEST(Pictures, ModesAndPlaceholders) {
         if (c.Drawn.rfind("StretchDraw", 0) == 0) {
             ASSERT_EQ(drawn.size(), 1u) << c.What;
             EXPECT_EQ(drawn[0].substr(0, c.Drawn.size()), c.Drawn) << c.What;
+            EXPECT_EQ(Calls(calls, "IntersectClipRect"), c.Clip.empty() ? Strings{} : Strings{c.Clip}) << c.What;
         } else {
             EXPECT_TRUE(drawn.empty()) << c.What;
             EXPECT_EQ(TextsDrawn(calls), Strings{c.Drawn}) << c.What;

@@ -6,6 +6,10 @@
 #include "controls/menus/menuitem.h"
 #include "platform/base/exception.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace qvtest {
 namespace {
 
@@ -71,6 +75,84 @@ TEST_F(ClosingTest, ASaveThatFailsKeepsTheDocumentOpen) {
     EXPECT_TRUE(form.ASave->isEnabled());
 }
 
+// While it lives, files of this process cannot grow past `bytes`: a disk
+// that is full for anything larger.
+class TFullDisk {
+public:
+    explicit TFullDisk(rlim_t bytes) : FSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        Set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFullDisk() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    bool Set = false;
+
+private:
+    rlimit FOld{};
+    void (*FSignal)(int);
+};
+
+TEST_F(ClosingTest, AFullDiskIsToldUnderTheFilesOwnNamesAndOnlyWhatHappened) {
+    auto& form = MakeForm();
+    const std::string file = WriteScore("song.sfd");
+    ASSERT_TRUE(form.OpenDocument(file, false));
+    qv::TFFileEditor* editor = form.FEditors[0];
+    // The file on the disk grown, so that its backup copy needs more room
+    // than the save.
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(100000, ' ');
+    const std::string old = ReadBytes(file);
+    const std::string copy = FilePath("song.v1.sfb").string();
+    auto folderNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FilePath("song.sfd").parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // No room for either: one box, for the save, that tells of the copy too;
+    // the old file and the document as they were.
+    editor->QVScore->Changed();
+    {
+        TBoxAnswers answers;
+        TFullDisk disk(1000);
+        ASSERT_TRUE(disk.Set);
+        form.ASave->trigger();
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        const std::string& text = answers.Texts[0];
+        EXPECT_NE(text.find("Error writing file \"" + file + "\": "), std::string::npos) << text;
+        EXPECT_NE(text.find("The backup copy " + copy + " could not be made (Error writing file \"" + copy + "\": "),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
+        EXPECT_EQ(text.find("saved without it"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_TRUE(editor->Modified);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"song.sfd"});
+
+    // Room for the save, not for the copy: the save is done, then said so.
+    {
+        TBoxAnswers answers;
+        TFullDisk disk(50000);
+        ASSERT_TRUE(disk.Set);
+        form.ASave->trigger();
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        EXPECT_NE(answers.Texts[0].find("The backup copy " + copy + " could not be made (Error writing file \"" +
+                                        copy + "\": "),
+                  std::string::npos)
+            << answers.Texts[0];
+        EXPECT_NE(answers.Texts[0].find("; the document is saved without it."), std::string::npos) << answers.Texts[0];
+    }
+    EXPECT_FALSE(editor->Modified);
+    EXPECT_LT(ReadBytes(file).size(), 50000u);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"song.sfd"});
+}
+
 TEST_F(ClosingTest, CloseAllKeepsOnlyTheDocumentWhoseQuestionWasCancelled) {
     auto& form = MakeForm();
     for (const char* name : {"a.sfd", "b.sfd", "c.sfd"}) ASSERT_TRUE(form.OpenDocument(WriteScore(name), false));
@@ -127,6 +209,37 @@ TEST_F(ClosingTest, SaveAsksForANameOnceThenWritesWithoutAsking) {
     form.ASave->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(written, (std::vector<std::string>{FilePath("named.sfd").string(), FilePath("named.sfd").string()}));
+}
+
+// A new score saved as a score file and then exported as MusicXML keeps the
+// score file: Save (Ctrl+S) writes it without asking for a name again.
+TEST_F(ClosingTest, SaveAfterSaveAsWritesTheScoreFileAnExportLeavesItSo) {
+    auto& form = MakeForm();
+    qv::TFFileEditor* editor = form.NewDefaultDocument();
+    std::deque<std::pair<std::string, int>> answers = {{FilePath("tune.sfd").string(), qv::TFFileEditor::sfNative},
+                                                       {FilePath("tune.xml").string(), qv::TFFileEditor::sfMusicXML}};
+    int asked = 0;
+    editor->SaveServices.ChooseFile = [&](qv::TFFileEditor::TSaveRequest& request) {
+        ++asked;
+        if (answers.empty()) return false;
+        std::tie(request.FileName, request.FilterIndex) = answers.front();
+        answers.pop_front();
+        return true;
+    };
+    std::vector<std::string> written;
+    editor->SaveServices.WriteScore = [&](qv::TQVScore&, const std::string& name) { written.push_back(name); };
+    form.ASaveAs->trigger();
+    form.ASaveAs->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(fs::is_regular_file(FilePath("tune.xml")));
+    EXPECT_EQ(TabCaptions(), std::vector<std::string>{"tune"});
+    editor->QVScore->Changed();
+    TBoxAnswers boxes;
+    form.ASave->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(written, (std::vector<std::string>{FilePath("tune.sfd").string(), FilePath("tune.sfd").string()}));
+    EXPECT_FALSE(editor->Modified);
 }
 
 TEST_F(ClosingTest, SaveAsOfAProtectedDocumentIsRefusedSaveWrites) {

@@ -145,5 +145,22 @@ TEST_F(DocumentsTest, EveryDocumentHasAWindowsMenuEntryThatActivatesIt) {
     EXPECT_EQ(form.MIWindow->GetCount(), before + 1);
 }
 
+// Two scores of one name from two folders: their tabs carry the same
+// caption, and each tab's hint is its file's path.
+TEST_F(DocumentsTest, TabsOfTheSameNameHintTheirPaths) {
+    fs::create_directories(FilePath("one"));
+    fs::create_directories(FilePath("two"));
+    const std::string first = WriteScore("one/song.sfd");
+    const std::string second = WriteScore("two/song.sfd");
+    auto& form = MakeForm();
+    ASSERT_TRUE(form.OpenDocument(first, false));
+    ASSERT_TRUE(form.OpenDocument(second, false));
+    ASSERT_EQ(form.PCFiles->GetPageCount(), 2);
+    EXPECT_EQ(form.PCFiles->GetPage(0)->Caption(), form.PCFiles->GetPage(1)->Caption());
+    EXPECT_EQ(form.PCFiles->GetPage(0)->Hint().toStdString(), first);
+    EXPECT_EQ(form.PCFiles->GetPage(1)->Hint().toStdString(), second);
+    EXPECT_TRUE(form.PCFiles->ShowHint());
+}
+
 } // namespace
 } // namespace qvtest

@@ -43,6 +43,8 @@
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/sequencer.h"
 #include "model/sound.h"
+#include "model/staff.h"
+#include "model/voice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -649,6 +651,79 @@ TEST_F(TrackListTest, VolumeAndPanCellsTakeTyping) {
         QTest::keyClick(cellEditor, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(cell.Stored(), cell.Wanted);
+    }
+}
+
+// The name cell of a voice row takes a typed name (F2 opens it with the
+// caption selected, so that typing replaces it): the voice is named in one
+// undo step that Undo takes back; the caption a voice without a name shows,
+// typed again, names nothing; an emptied cell clears the name. Other rows'
+// names take no typing. (Letters typed on the grid itself are the main
+// form's keys.)
+TEST_F(TrackListTest, VoiceNameCellTakesTyping) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("names.sfd"), false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TQVScore& score = *editor.QVScore;
+    qv::TQVPart* part = score.GetPiece(0)->GetPart(0);
+    qv::TQVVoice* voice = part->GetStaff(0)->GetVoice(0);
+    ASSERT_TRUE(voice->Name().empty());
+    qv::TECPropertyView& grid = *editor.PVTracks;
+    const QString unnamed = editor.TrackRow(voice)->Caption();
+
+    // The name cell shows no editor until F2 asks for one; Enter stores the
+    // name and closes it.
+    auto typeName = [&](const QString& typed) {
+        ClickRow(editor, voice, qv::TrackColumn::Name);
+        QWidget* cellEditor = grid.Editor();
+        EXPECT_FALSE(cellEditor && cellEditor->isVisible()) << "no editor before it is asked for";
+        QTest::keyClick(&grid, Qt::Key_F2);
+        cellEditor = grid.Editor();
+        ASSERT_TRUE(cellEditor && cellEditor->isVisible());
+        ASSERT_EQ(grid.Col(), qv::TrackColumn::Name);
+        if (typed.isEmpty()) QTest::keyClick(cellEditor, Qt::Key_Delete);
+        QTest::keyClicks(cellEditor, typed);
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(cellEditor->isVisible());
+    };
+
+    struct TCase {
+        const char* Name;
+        QString Typed;
+        std::string Stored;
+        int Steps;
+    } cases[] = {
+        {"named", QStringLiteral("Soprano"), "Soprano", 1},
+        {"renamed", QStringLiteral("Alto"), "Alto", 1},
+        {"emptied", QString(), "", 1},
+        {"the unnamed caption again", unnamed, "", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int undo = score.GetUndoCount();
+        typeName(c.Typed);
+        EXPECT_EQ(voice->Name(), c.Stored);
+        EXPECT_EQ(score.GetUndoCount(), undo + c.Steps);
+        EXPECT_EQ(editor.TrackRow(voice)->Caption(), c.Stored.empty() ? unnamed : QString::fromStdString(c.Stored));
+    }
+    // Undo takes the names back one by one.
+    form.AUndo->trigger();
+    EXPECT_EQ(voice->Name(), "Alto");
+    form.AUndo->trigger();
+    EXPECT_EQ(voice->Name(), "Soprano");
+    EXPECT_EQ(editor.TrackRow(voice)->Caption(), QStringLiteral("Soprano"));
+
+    // A part's, a staff's and a piece's name cells stay as they are.
+    for (qv::TQVObject* object : {static_cast<qv::TQVObject*>(part), static_cast<qv::TQVObject*>(part->GetStaff(0)),
+                                  static_cast<qv::TQVObject*>(score.GetPiece(0))}) {
+        ClickRow(editor, object, qv::TrackColumn::Name);
+        const QString caption = editor.TrackRow(object)->Caption();
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QTest::keyClicks(&grid, QStringLiteral("X"));
+        QWidget* cellEditor = grid.Editor();
+        EXPECT_FALSE(cellEditor && cellEditor->isVisible());
+        EXPECT_EQ(editor.TrackRow(object)->Caption(), caption);
     }
 }
 

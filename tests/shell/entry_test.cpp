@@ -4,10 +4,12 @@
 #include "tests/shell/documentfixture.h"
 
 #include "editor/shell/entry.h"
+#include "editor/shell/midiimport.h"
 #include "editor/shell/splash.h"
 #include "controls/settings/settingsstore.h"
 #include "playback/transport/playbackmodule.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLockFile>
@@ -32,9 +34,8 @@ void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 // Runs the program with the test's folders; its exit code, or -1 when it
 // did not end in time. The test's event loop runs meanwhile, so that an
 // instance in this process can answer.
-int RunProgram(const fs::path& folder, const QStringList& arguments, const QString& report = {},
-               const fs::path& workingFolder = {}) {
-    QProcess process;
+void StartProgram(QProcess& process, const fs::path& folder, const QStringList& arguments, const QString& report = {},
+                  const fs::path& workingFolder = {}) {
     if (!workingFolder.empty()) process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -44,6 +45,12 @@ int RunProgram(const fs::path& folder, const QStringList& arguments, const QStri
     if (!report.isEmpty()) environment.insert("QV_START_REPORT", report);
     process.setProcessEnvironment(environment);
     process.start(QV_EDITOR_PROGRAM, arguments);
+}
+
+int RunProgram(const fs::path& folder, const QStringList& arguments, const QString& report = {},
+               const fs::path& workingFolder = {}) {
+    QProcess process;
+    StartProgram(process, folder, arguments, report, workingFolder);
     QElapsedTimer timer;
     timer.start();
     while (process.state() != QProcess::NotRunning && timer.elapsed() < 30000) {
@@ -116,17 +123,23 @@ TEST_F(EntryTest, CommandLineOpensKnownFilesThenPlays) {
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(prints, 0);
     // A hand-over: kind 1 only; any file goes to the open routine (which
-    // says why it cannot open it); the window comes to the front in its
-    // normal state.
+    // says why it cannot open it), from the event loop, in the order
+    // received; the window comes to the front as it was (maximized stays
+    // maximized, minimized comes back maximized).
     form.Opened.clear();
     form.showMaximized();
     form.ReceiveHandOver(2, FilePath("one.sfd").string());
     form.ReceiveHandOver(1, "");
     form.ReceiveHandOver(1, "/a");
+    QApplication::processEvents();
     EXPECT_TRUE(form.Opened.empty());
-    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    form.showMinimized();
     form.ReceiveHandOver(1, FilePath("two.mid").string());
     form.ReceiveHandOver(1, FilePath("notes.txt").string());
+    EXPECT_TRUE(form.Opened.empty()) << "opened inside the request's own call";
+    EXPECT_EQ(form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized), Qt::WindowMaximized);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
     EXPECT_EQ(form.Opened, (std::vector<std::string>{FilePath("two.mid").string(), FilePath("notes.txt").string()}));
     // Dropped files: the first local one only.
     form.Opened.clear();
@@ -169,8 +182,8 @@ TEST_F(EntryTest, AStaleLockIsTakenOver) {
     EXPECT_TRUE(instance.Listening());
 }
 
-// A later start hands its first argument over and ends with 0; requests
-// wait until the receiver exists, and each is delivered.
+// A later start hands its first argument over and ends with 0 at once;
+// requests wait until the receiver exists, and each is delivered.
 TEST_F(EntryTest, ALaterStartHandsItsArgumentOverAndEnds) {
     const QString folder = QString::fromStdString((Folder / "runtime").string());
     qv::TQVSingleInstance instance(folder);
@@ -178,15 +191,14 @@ TEST_F(EntryTest, ALaterStartHandsItsArgumentOverAndEnds) {
     std::vector<std::pair<int, std::string>> received;
     Touch(FilePath("one.sfd"));
     const std::string file = FilePath("one.sfd").string();
-    // The receiver comes a while after the later start connected.
-    QTimer::singleShot(1500, [&] {
-        instance.SetReceiver([&](int kind, const std::string& argument) { received.emplace_back(kind, argument); });
-    });
     EXPECT_EQ(RunProgram(Folder, {QString::fromStdString(file), "/a"}), 0);
     // Without an argument: an empty text (the window only comes to the front).
     EXPECT_EQ(RunProgram(Folder, {}), 0);
     // A name relative to the later start's working folder goes over whole.
     EXPECT_EQ(RunProgram(Folder, {"one.sfd"}, {}, FilePath("")), 0);
+    // The later starts ended before the receiver came (the main form is not
+    // shown yet): their requests waited for it.
+    instance.SetReceiver([&](int kind, const std::string& argument) { received.emplace_back(kind, argument); });
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[0], std::make_pair(1, file));
     EXPECT_EQ(received[1], std::make_pair(1, std::string()));
@@ -309,10 +321,12 @@ TEST_F(EntryTest, HandOverAndDropOpenDocuments) {
     auto& form = MakeForm();
     form.show();
     form.ReceiveHandOver(1, FilePath("one.sfd").string());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     ASSERT_EQ(form.FEditors.size(), 1u);
     form.DropFiles({QUrl::fromLocalFile(QString::fromStdString(FilePath("two.sfd").string()))});
     ASSERT_EQ(form.FEditors.size(), 2u);
     form.ReceiveHandOver(1, FilePath("one.sfd").string());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_EQ(form.FEditors.size(), 2u);
     EXPECT_EQ(form.FActiveEditor, form.FEditors[0]);
 }
@@ -351,6 +365,153 @@ TEST_F(CommandLineTest, TheLaterSwitchActsOnTheDocumentOpenedLast) {
         form.PlaybackModule()->StopPlayback(false);
         Form.reset();
     }
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+namespace {
+
+// Runs the event loop until `done` or `ms` milliseconds passed.
+template <typename Done>
+bool WaitFor(Done done, int ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+// The program's own later start hands a MIDI file over while a changed
+// score is open: it ends at once, while the Import MIDI dialog it caused
+// is still up (the first program reads the request whole and opens the
+// file afterwards), and answering the dialog then opens the file beside the
+// score, which keeps its changes.
+TEST_F(CommandLineTest, ALaterStartEndsBeforeTheDialogItsFileAsks) {
+    const std::string score = WriteScore("one.sfd");
+    const std::string tune = WriteMidi("two.mid");
+    qv::TQVShellStart start;
+    start.SettingsFile = IniFile().string();
+    start.ProgramFolder = ProgramDir;
+    start.AskImportOptions = true;
+    Form = std::make_unique<qv::TFProgramModule>(start);
+    qv::TFProgramModule& form = *Form;
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(score));
+    form.FEditors[0]->Modified = true;
+    qv::TQVSingleInstance instance(QString::fromStdString((Folder / "runtime").string()));
+    ASSERT_TRUE(instance.Acquire());
+    instance.SetReceiver([&form](int kind, const std::string& argument) { form.ReceiveHandOver(kind, argument); });
+
+    QProcess later;
+    bool dialogShown = false;
+    int laterEnd = -1;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<qv::TFImportMIDI*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialogShown = true;
+        if (later.state() == QProcess::NotRunning) {
+            laterEnd = later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -2;
+            dialog->BBOk->click();
+        } else if (elapsed.elapsed() > 20000) {
+            dialog->BBCancel->click();
+        }
+    });
+    answer.start(20);
+    StartProgram(later, Folder, {QString::fromStdString(tune)});
+    EXPECT_TRUE(WaitFor([&] { return form.FEditors.size() == 2 || elapsed.elapsed() > 25000; }));
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(laterEnd, 0) << "the later start ended while the dialog was up";
+    ASSERT_EQ(form.FEditors.size(), 2u);
+    EXPECT_TRUE(form.FEditors[0]->Modified);
+    EXPECT_EQ(form.FActiveEditor, form.FEditors[1]);
+    later.waitForFinished();
+}
+
+// Files handed over by three later starts while a dialog is up wait for it
+// to close; then their messages come one at a time, in the order of the
+// starts, never two boxes at once.
+TEST_F(CommandLineTest, FilesHandedOverWhileADialogIsUpOpenOneAtATime) {
+    auto& form = MakeForm();
+    form.show();
+    qv::TQVSingleInstance instance(QString::fromStdString((Folder / "runtime").string()));
+    ASSERT_TRUE(instance.Acquire());
+    instance.SetReceiver([&form](int kind, const std::string& argument) { form.ReceiveHandOver(kind, argument); });
+    int boxesAtOnce = 0;
+    std::vector<std::string> texts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        int boxes = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (dynamic_cast<qv::TFMessageBlock*>(window) && window->isVisible()) ++boxes;
+        boxesAtOnce = std::max(boxesAtOnce, boxes);
+        auto* box = dynamic_cast<qv::TFMessageBlock*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        std::string text;
+        for (const std::string& line : box->Lines()) text += line + " ";
+        texts.push_back(text);
+        box->done(qv::mrOk);
+    });
+    answer.start(20);
+    QDialog dialog(&form);
+    std::vector<int> ends;
+    size_t boxesWhileUp = 0;
+    QTimer::singleShot(0, [&] {
+        for (const char* name : {"gone1.sfd", "gone2.sfd", "gone3.sfd"})
+            ends.push_back(RunProgram(Folder, {QString::fromStdString(FilePath(name).string())}));
+        WaitFor([] { return false; }, 300);
+        boxesWhileUp = texts.size();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(ends, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(boxesWhileUp, 0u) << "no message over the dialog";
+    EXPECT_TRUE(WaitFor([&] { return texts.size() >= 3; }, 10000));
+    WaitFor([] { return false; }, 200);
+    ASSERT_EQ(texts.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(texts[size_t(i)].find("gone" + std::to_string(i + 1)), std::string::npos) << texts[size_t(i)];
+    EXPECT_EQ(boxesAtOnce, 1);
+    EXPECT_TRUE(form.FEditors.empty());
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// A file on the command line that asks something at start (a MIDI file's
+// Import MIDI dialog): the splash steps aside before the dialog shows, and
+// the file opens once it is answered.
+TEST_F(CommandLineTest, TheSplashStepsAsideForAQuestionOfStartUp) {
+    const std::string tune = WriteMidi("two.mid");
+    auto splash = qv::ShowSplashWindow(ProgramDir);
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(splash->isVisible());
+    bool splashUnderDialog = true;
+    bool dialogShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<qv::TFImportMIDI*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        dialogShown = true;
+        splashUnderDialog = splash->isVisible();
+        dialog->BBOk->click();
+    });
+    answer.start(10);
+    qv::TQVShellStart start;
+    start.SettingsFile = IniFile().string();
+    start.ProgramFolder = ProgramDir;
+    start.Arguments = {tune};
+    start.AskImportOptions = true;
+    Form = std::make_unique<qv::TFProgramModule>(start);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(splashUnderDialog);
+    EXPECT_EQ(Form->FEditors.size(), 1u);
 }
 
 } // namespace qvtest

@@ -1,5 +1,7 @@
 // The example scores: Help > Examples by language, File > Examples from
 // the user's example folder.
+#include "controls/globals/globals.h"
+#include "controls/help/xmlhelp.h"
 #include "controls/language/languageswitch.h"
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
@@ -7,6 +9,8 @@
 #include "tests/shell/documentfixture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -28,8 +32,10 @@ TEST_F(ExamplesTest, LanguageScoreOrTheEnglishOne) {
     ASSERT_TRUE(fs::is_regular_file(ExamplesFile("ENU")));
     qv::TFProgramModule& form = MakeForm();
     form.LanguageSwitch()->SetProgramLanguage("DEU");
+    const std::vector<std::string> keysWithoutScore = form.HHelper->Topics();
     form.AExamples->trigger(); // no German score: the English one
     EXPECT_EQ(OpenFileNames(), (std::vector<std::string>{"Examples.ENU.sfd"}));
+    EXPECT_NE(form.HHelper->Topics(), keysWithoutScore) << "the keys panel follows";
     ASSERT_NE(form.ActiveEditor(), nullptr);
     EXPECT_GT(form.ActiveEditor()->QVScore->GetPieceCount(), 0);
 
@@ -62,6 +68,84 @@ TEST_F(ExamplesTest, FileExamplesOpensTheChosenFilesInOrder) {
     chosen.clear(); // cancelled: nothing more
     form.MIFExamples->Click();
     EXPECT_EQ(OpenFileNames().size(), 2u);
+}
+
+// The bytes of a file.
+std::string Contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The program's example score is never written over: every command that
+// asks for a file name starts in the documents folder, Save and the save
+// before a close go to Save As, and a second Help > Examples finds the
+// score open.
+TEST_F(ExamplesTest, TheProgramsExampleIsSavedAsANewFileInTheDocumentsFolder) {
+    ProgramDir = ProgramDirWithout({"DemoFiles"});
+    fs::create_directories(ProgramDir + "DemoFiles");
+    const std::string example = ProgramDir + "DemoFiles/Examples.ENU.sfd";
+    fs::copy_file(WriteScore("example.sfd"), example);
+    const std::string original = Contents(example);
+    const fs::path documents = qv::GetMyDocumentsPath();
+    ASSERT_FALSE(documents.empty());
+
+    qv::TFProgramModule& form = MakeForm();
+    form.AExamples->trigger();
+    ASSERT_EQ(form.FEditors.size(), 1u);
+    qv::TFFileEditor* editor = form.FEditors[0];
+    std::vector<std::string> proposed;
+    std::string chosen; // empty: the dialog is cancelled
+    editor->SaveServices.ChooseFile = [&](qv::TFFileEditor::TSaveRequest& request) {
+        proposed.push_back(request.FileName);
+        if (chosen.empty()) return false;
+        request.FileName = chosen;
+        request.FilterIndex = qv::TFFileEditor::sfNative;
+        return true;
+    };
+    std::vector<std::string> written;
+    editor->SaveServices.WriteScore = [&](qv::TQVScore&, const std::string& name) { written.push_back(name); };
+    editor->QVScore->Changed();
+
+    const struct {
+        const char* command;
+        std::function<void()> run;
+    } commands[] = {
+        {"Save", [&] { form.ASave->trigger(); }},
+        {"Save as", [&] { form.ASaveAs->trigger(); }},
+        {"Export image", [&] { form.AExportImage->trigger(); }},
+        {"Export audio", [&] { form.AExportAudio->trigger(); }},
+        {"Close, saving", [&] {
+             AnswerBoxes({qv::mrYes});
+             form.AClose->trigger();
+         }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        proposed.clear();
+        c.run();
+        ASSERT_EQ(proposed.size(), 1u);
+        EXPECT_EQ(fs::path(proposed[0]).parent_path(), documents) << proposed[0];
+        EXPECT_EQ(fs::path(proposed[0]).stem().stem().string(), "Examples");
+    }
+    EXPECT_TRUE(written.empty());
+    ASSERT_EQ(form.FEditors.size(), 1u) << "the cancelled save keeps it open";
+
+    form.AExamples->trigger();
+    EXPECT_EQ(form.FEditors.size(), 1u) << "a second Help > Examples finds it open";
+
+    chosen = FilePath("mine.sfd").string();
+    form.ASave->trigger();
+    EXPECT_EQ(written, std::vector<std::string>{chosen});
+    EXPECT_EQ(editor->FileName, chosen);
+    EXPECT_EQ(Contents(example), original);
+    // From now on it is the user's own score.
+    editor->QVScore->Changed();
+    proposed.clear();
+    form.ASave->trigger();
+    EXPECT_TRUE(proposed.empty());
+    EXPECT_EQ(written, (std::vector<std::string>{chosen, chosen}));
 }
 
 } // namespace

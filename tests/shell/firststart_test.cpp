@@ -2,6 +2,7 @@
 // at once and those of the final "Ok", the examples document.
 #include "tests/shell/settingsfixture.h"
 
+#include "controls/help/xmlhelp.h"
 #include "editor/shell/firststart.h"
 
 #include <QCheckBox>
@@ -62,6 +63,7 @@ TEST_F(FirstStartTest, ShownOnceAndTheCloseBoxStillOpensTheExamples) {
     MakeSettingsForm();
     EXPECT_EQ(qv::ExamplesDocument(Form->ProgramFolder(), "ENU"), UserExamples().string());
     bool offered = false;
+    const std::vector<std::string> keysWithoutScore = Form->HHelper->Topics();
     EXPECT_TRUE(Run(true, [&](TFStartModule& form) {
         offered = !form.CBShowExamples->isHidden() && form.CBShowExamples->isChecked();
         form.show();
@@ -72,6 +74,8 @@ TEST_F(FirstStartTest, ShownOnceAndTheCloseBoxStillOpensTheExamples) {
     EXPECT_TRUE(offered);
     ASSERT_EQ(Form->FEditors.size(), 1u);
     EXPECT_TRUE(qv::TFProgramModule::SameFile(Form->FEditors[0]->FileName, UserExamples().string()));
+    // The keys panel shows the keys for a score now.
+    EXPECT_NE(Form->HHelper->Topics(), keysWithoutScore);
     EXPECT_FALSE(StoredStartModule());
     // The next start skips it and opens nothing.
     EXPECT_FALSE(Run(true, nullptr));

@@ -10,6 +10,9 @@
 #include "editor/shell/toolpanel.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -176,6 +179,30 @@ TEST_F(HelpBubbleTest, OpensAtStartWhenTheOptionIsOnAndTheContainerExists) {
     Form.reset();
     qv::TFProgramModule& again = Make();
     EXPECT_FALSE(again.FHelperModule);
+}
+
+// The bubble made at start shows only once the main window is on the
+// screen, as a stay-on-top tool window of it (the window manager keeps it
+// above the main window; shown first, it was stacked below).
+TEST_F(HelpBubbleTest, TheBubbleAtStartShowsAfterTheMainWindowAsItsToolWindow) {
+    qv::TFProgramModule& form = Make();
+    ASSERT_TRUE(form.FHelperModule);
+    QPointer<qv::TFHelperModule> bubble = form.FHelperModule;
+    EXPECT_FALSE(bubble->isVisible());
+    ShowMainForm(form);
+    QElapsedTimer wait;
+    wait.start();
+    while (bubble && !bubble->isVisible() && wait.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(bubble && bubble->isVisible());
+    EXPECT_EQ(bubble->windowType(), Qt::Tool);
+    EXPECT_TRUE(bubble->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_NE(bubble->windowHandle(), nullptr);
+    EXPECT_EQ(bubble->windowHandle()->transientParent(), form.windowHandle());
+    // The main window keeps the keyboard: what the user types goes on
+    // reaching the score, not the bubble.
+    EXPECT_TRUE(bubble->testAttribute(Qt::WA_ShowWithoutActivating));
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(QApplication::activeWindow(), &form);
 }
 
 TEST_F(HelpBubbleTest, EveryTopicHasItsEnglishPage) {

@@ -5,6 +5,7 @@
 #include "tests/shell/shownform.h"
 
 #include "controls/buttons/hideshow.h"
+#include "controls/help/xmlhelp.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/shell/toolpanel.h"
@@ -124,23 +125,36 @@ TEST_F(MainLayoutTest, HidingKeepsTheThicknessShowingRestoresIt) {
     EXPECT_EQ(ToolArea(form).height(), 200);
 
     // Hide tools, then full screen (hides it again), then normal screen:
-    // the thickness survives.
+    // the area stays hidden as it was, and its thickness survives.
     form.HSToolsClick();
     form.CBFullScreenClick();
     EXPECT_EQ(Stored("ToolsHeight"), 200);
     form.CBNormalScreenClick();
+    EXPECT_FALSE(form.IsToolsShown());
+    form.HSToolsClick();
     EXPECT_EQ(ToolArea(form).height(), 200);
 }
 
-TEST_F(MainLayoutTest, FullScreenHidesEveryAreaAndNormalScreenShowsThemAll) {
+// Full screen hides every area (the style bar's band too); the normal
+// screen gives each area back as it was: hidden tab names stay hidden, the
+// keys panel and every band come back, a maximized window is maximized.
+TEST_F(MainLayoutTest, FullScreenHidesEveryAreaAndNormalScreenGivesEachBack) {
     {
         qv::TQVSettingsStore store(IniFile().string());
         store.WriteRegBool("FProgramModule", "TabSetting", false);
+        store.WriteRegBool("FProgramModule", "Helper", true);
+        store.WriteRegInteger("FProgramModule", "HelperHeight", 60);
     }
     auto& form = ShownForm();
+    form.showMaximized();
+    QApplication::processEvents();
     ASSERT_TRUE(form.OpenDocument(WriteScore("one.sfd"), false));
     EXPECT_FALSE(form.PCFiles->TabSetting().Visible());
+    ASSERT_FALSE(form.PBottom->isHidden());
     const std::string before = qv::TQVSettingsStore(IniFile().string()).ReadRegString("FProgramModule", "TabSetting", "");
+    bool styleBand = false;
+    for (QToolBar* band : form.FCoolBands) styleBand = styleBand || band->objectName() == "TBSettings";
+    EXPECT_TRUE(styleBand) << "the style bar is a band of the menu area";
 
     form.CBFullScreenClick();
     QApplication::processEvents();
@@ -148,18 +162,22 @@ TEST_F(MainLayoutTest, FullScreenHidesEveryAreaAndNormalScreenShowsThemAll) {
     EXPECT_TRUE(form.CBFullScreen->isHidden());
     EXPECT_FALSE(form.CBNormalScreen->isHidden());
     EXPECT_FALSE(form.IsMenuVisible());
-    for (QToolBar* band : form.FCoolBands) EXPECT_TRUE(band->isHidden());
+    for (QToolBar* band : form.FCoolBands) EXPECT_TRUE(band->isHidden()) << band->objectName().toStdString();
     EXPECT_FALSE(form.IsToolsShown());
+    EXPECT_TRUE(form.PBottom->isHidden());
     EXPECT_EQ(form.HSMenu->y(), 0);
     SaveShellGrab(form, "mainwindow-full-screen");
 
     form.CBNormalScreenClick();
     QApplication::processEvents();
     EXPECT_FALSE(form.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(form.IsMenuVisible());
     EXPECT_TRUE(form.IsToolsShown());
-    EXPECT_TRUE(form.PCFiles->TabSetting().Visible());
-    for (QToolBar* band : form.FCoolBands) EXPECT_FALSE(band->isHidden());
+    EXPECT_FALSE(form.PCFiles->TabSetting().Visible());
+    EXPECT_FALSE(form.PBottom->isHidden());
+    EXPECT_GT(form.PBottom->height(), 1);
+    for (QToolBar* band : form.FCoolBands) EXPECT_FALSE(band->isHidden()) << band->objectName().toStdString();
     // Nothing of the full screen is written.
     EXPECT_EQ(qv::TQVSettingsStore(IniFile().string()).ReadRegString("FProgramModule", "TabSetting", ""), before);
 }
@@ -226,6 +244,11 @@ TEST_F(MainLayoutTest, ReopenThumbnailsFillTheGridRowByRowAfterThePaint) {
             ASSERT_TRUE(thumbnail.Window);
             EXPECT_GE(thumbnail.Window->width(), 1);
             EXPECT_GE(thumbnail.Window->height(), 1);
+            // A page's picture: no rulers, no scroll bars.
+            auto* window = dynamic_cast<qv::TQVWindow*>(thumbnail.Window.data());
+            ASSERT_NE(window, nullptr);
+            EXPECT_FALSE(window->Rule().Visible());
+            EXPECT_FALSE(window->ScrollVisible());
         }
         if (c.Horz == 3) {
             const QRect fourth = form.FReopenThumbnails[3].Window->geometry();
@@ -244,10 +267,13 @@ TEST_F(MainLayoutTest, ReopenThumbnailsFillTheGridRowByRowAfterThePaint) {
             QWidget* part = thumbnail->findChildren<QWidget*>().value(0, thumbnail);
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), part->mapToGlobal(QPointF(2, 2)),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            const std::vector<std::string> keysWithoutScore = form.HHelper->Topics();
             QApplication::sendEvent(part, &release);
             EXPECT_TRUE(form.FEditors.empty());
             QApplication::processEvents();
             EXPECT_EQ(form.FEditors.size(), 1u);
+            // The keys panel shows the keys for a score now.
+            EXPECT_NE(form.HHelper->Topics(), keysWithoutScore);
         }
         Form.reset();
     }

@@ -21,12 +21,14 @@ TECMenuItem* Child(TECMenuItem* menu, const char* name) {
     return nullptr;
 }
 
-// The captions of a menu's entries, "-" for a separator.
+// The captions of a menu's entries as shown (without an accelerator's "&"),
+// "-" for a separator.
 QStringList Captions(const TECMenuItem* menu) {
     QStringList captions;
     for (int i = 0; i < menu->GetCount(); ++i) {
         const TECMenuItem* item = menu->GetItem(i);
-        captions << (item->Kind() == TECItemKind::ikSeparator ? QStringLiteral("-") : item->Caption());
+        captions << (item->Kind() == TECItemKind::ikSeparator ? QStringLiteral("-")
+                                                              : SplitAccelerator(item->Caption()).Text);
     }
     return captions;
 }

@@ -2,8 +2,7 @@
 // the wizard, notes by the Keyboard and Notes tabs and the score window's
 // keys, marks from the palettes, copy and paste, the page setup undone, and
 // the MusicXML export of what was written.
-#include "tests/setup/execanswer.h"
-#include "tests/shell/commandfixture.h"
+#include "tests/shell/writingfixture.h"
 
 #include "controls/buttons/charbutton.h"
 #include "controls/pages/pagecontrol.h"
@@ -12,10 +11,13 @@
 #include "editor/palettes/symbols.h"
 #include "editor/setup/compositionproperties.h"
 #include "editor/setup/newcomposition.h"
+#include "editor/chords/forms/chordspalette.h"
+#include "editor/shell/chordspanel.h"
 #include "editor/shell/symbolspanel.h"
 #include "editor/shell/toolpanel.h"
 #include "editor/tools/elementdialogs.h"
 #include "editor/tools/tempodialogs.h"
+#include "layout/anchors.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
 #include "model/liga.h"
@@ -25,6 +27,7 @@
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/page.h"
+#include "model/text.h"
 #include "model/part.h"
 #include "model/rest.h"
 #include "model/score.h"
@@ -45,86 +48,6 @@
 
 namespace qvtest {
 namespace {
-
-using namespace qv;
-
-class MusicWritingTest : public CommandFixture {
-protected:
-    // A new score made with the wizard as it opens (one treble staff, 4/4),
-    // in the shown main form, its score window with the keyboard focus.
-    TFFileEditor& NewScore() {
-        TFProgramModule& form = MakeCommandForm();
-        form.resize(1280, 800);
-        form.show();
-        {
-            TExecAnswer exec([](QDialog& dialog) {
-                return dynamic_cast<TFNewComposition*>(&dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            });
-            form.ANew->trigger();
-        }
-        TFFileEditor* editor = form.ActiveEditor();
-        if (!editor || !editor->QVWindow) throw std::runtime_error("no new document");
-        QApplication::setActiveWindow(&form);
-        editor->QVWindow->setFocus();
-        QApplication::processEvents();
-        return *editor;
-    }
-    // A key typed as the user types it: to the widget with the focus,
-    // through the main form's key preview.
-    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(target, &press);
-    }
-    void Type(std::initializer_list<int> keys) {
-        for (int key : keys) Press(key);
-    }
-    void Tab(int tool) { Form->PCTools->SetActivePage(Form->ToolSheet(tool)); }
-    // The Notes tab in quick input, where its keys act on the score at once.
-    void QuickNotes() {
-        Tab(tlNotes);
-        TFNotes* notes = Form->NotesPalette();
-        ASSERT_NE(notes, nullptr);
-        if (!notes->QuickInput()) notes->CBMultiplyNotesClick(*notes->CBMultiplyNotes);
-        ASSERT_TRUE(notes->QuickInput());
-    }
-    static TQVMeasure* Measure(TQVScore& score, int index, int part = 0) {
-        return score.GetPiece(0)->GetPart(part)->GetMeasure(index);
-    }
-    // The notes of a measure in item order.
-    static std::vector<TQVNote*> Notes(TQVMeasure* measure) {
-        std::vector<TQVNote*> notes;
-        if (measure)
-            for (TQVItem* item : measure->Items())
-                if (auto* note = dynamic_cast<TQVNote*>(item); note && note->ItemType() == itNote) notes.push_back(note);
-        return notes;
-    }
-    static int Children(const TQVNote& note, uint8_t type) {
-        int count = 0;
-        for (int i = 0; i < note.GetChildCount(); ++i)
-            if (note.GetChild(i)->ItemType() == type) ++count;
-        return count;
-    }
-    static int Rests(TQVMeasure* measure) {
-        int count = 0;
-        if (measure)
-            for (TQVItem* item : measure->Items())
-                if (item->ItemType() == itRest) ++count;
-        return count;
-    }
-    // The first mark of a type in the piece's first column or the part's
-    // first measure.
-    static TQVMark* FindMark(TQVScore& score, uint8_t type) {
-        TQVPiece* piece = score.GetPiece(0);
-        for (int c = 0; c < piece->GetColumnCount(); ++c)
-            for (TQVItem* item : piece->GetColumn(c)->Items())
-                if (item->ItemType() == type) return dynamic_cast<TQVMark*>(item);
-        for (int m = 0; m < piece->GetPart(0)->GetMeasureCount(); ++m)
-            for (TQVItem* item : Measure(score, m)->Items())
-                if (item->ItemType() == type) return dynamic_cast<TQVMark*>(item);
-        return nullptr;
-    }
-};
 
 // The score window's arrows go on into the empty measures the layout shows
 // after the music, End then Left goes one measure back, and Space on the
@@ -405,6 +328,42 @@ TEST_F(MusicWritingTest, UndoingAPageChangeGivesThePageBack) {
     EXPECT_EQ(window.FPagePlaces[0].Right - window.FPagePlaces[0].Left, width);
 }
 
+// The page number the wizard puts at the right margin moves to the right
+// margin of the page turned to landscape in the document properties, away
+// from the title in the middle.
+TEST_F(MusicWritingTest, ThePageNumberFollowsThePageToLandscape) {
+    TFProgramModule& form = MakeCommandForm();
+    form.show();
+    {
+        TExecAnswer exec([](QDialog& dialog) {
+            auto* wizard = dynamic_cast<TFNewComposition*>(&dialog);
+            if (!wizard) return int(QDialog::Rejected);
+            wizard->Finish();
+            return wizard->result();
+        });
+        form.ANew->trigger();
+    }
+    TFFileEditor* editor = form.ActiveEditor();
+    ASSERT_TRUE(editor && editor->QVScore);
+    TQVScore& score = *editor->QVScore;
+    const TQVItem* number = nullptr;
+    for (int i = 0; i < score.GetItemCount(); ++i)
+        if (score.GetItem(i)->ItemType() == itPageMark) number = score.GetItem(i);
+    ASSERT_NE(number, nullptr);
+    const TQVPage& page = *score.Page();
+    auto rightEnd = [&] { return number->Data().I16(PageMarkRec::X) + number->Data().U16(PageMarkRec::Width); };
+    EXPECT_EQ(rightEnd(), (page.GetPixelWidth() - page.GetPixelRightMargin()) * 8);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = dynamic_cast<TFCompositionProperties*>(QApplication::activeModalWidget())) {
+            dialog->RBLandscape->click();
+            dialog->BBOk->click();
+        }
+    });
+    form.ACompositionProperties->trigger();
+    ASSERT_EQ(page.Orientation(), TQVPrinterOrientation::poLandscape);
+    EXPECT_EQ(rightEnd(), (page.GetPixelWidth() - page.GetPixelRightMargin()) * 8);
+}
+
 // The tempo mark stays clear of the up-stems a second voice gives the first
 // voice's notes under it.
 TEST_F(MusicWritingTest, TheTempoMarkKeepsClearOfTheStemsOfASecondVoice) {
@@ -445,6 +404,100 @@ TEST_F(MusicWritingTest, TheTempoMarkKeepsClearOfTheStemsOfASecondVoice) {
     }
     EXPECT_EQ(stems, 4);
     SaveShellGrab(window, "tempo-over-two-voices");
+}
+
+// What is written over the staff keeps clear of the rest: a hairpin entered
+// under a tempo text, chord symbols over up-stems, and a volta entered last
+// over chord symbols and a tie all stand apart on the page.
+TEST_F(MusicWritingTest, MarksOverTheStaffKeepClearOfOneAnother) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_H, Qt::Key_J, Qt::Key_H, Qt::Key_J});
+    Type({Qt::Key_2, Qt::Key_T, Qt::Key_T, Qt::Key_3, Qt::Key_Y, Qt::Key_U, Qt::Key_Y, Qt::Key_U});
+    auto cursorTo = [&](int measure, int tick) {
+        window.SetCursorPosition(window.FCursorPage, 0, 0, measure, 0, 0, tick, window.FCursorLine);
+    };
+    cursorTo(0, 0);
+    QuickNotes();
+    {
+        TExecAnswer exec([](QDialog& dialog) {
+            auto* tempo = dynamic_cast<TFTempoProperties*>(&dialog);
+            if (!tempo) return int(QDialog::Rejected);
+            tempo->CBText->setEditText("Allegro moderato");
+            return int(QDialog::Accepted);
+        });
+        Press(Qt::Key_I);
+    }
+    cursorTo(0, 0);
+    Tab(tlSymbols);
+    TFSymbols& symbols = dynamic_cast<TQVSymbolsPanel*>(Form->ToolPanel(tlSymbols))->Palette();
+    symbols.Click("CBCrechendo");
+    // The two half notes of the second measure tied.
+    cursorTo(1, 0);
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    QuickNotes();
+    Press(Qt::Key_L);
+    Tab(tlChords);
+    auto* chords = dynamic_cast<TQVChordsPanel*>(Form->ToolPanel(tlChords));
+    ASSERT_NE(chords, nullptr);
+    for (int m : {0, 1, 2})
+        for (int tick : {0, 128, 256}) {
+            cursorTo(m, tick);
+            chords->Palette().FormKeyDown(Qt::Key_N, Qt::NoModifier);
+        }
+    cursorTo(1, 0);
+    Tab(tlSymbols);
+    {
+        TExecAnswer exec([](QDialog& dialog) {
+            auto* volta = dynamic_cast<TFPartComposition*>(&dialog);
+            if (!volta) return int(QDialog::Rejected);
+            volta->ENumber->setText("1");
+            return int(QDialog::Accepted);
+        });
+        symbols.Click("CBPartComposition");
+    }
+    SaveShellGrab(window, "marks-over-the-staff");
+
+    // The page rectangles of the items of the first three columns.
+    std::vector<std::pair<const TQVCalcItem*, TQVCalcRect>> items;
+    for (int c = 0; c < 3; ++c) {
+        const TQVColumnLayout& column = *score.GetPiece(0)->GetColumnLayout(c);
+        for (size_t i = 0; i < column.ItemCount; ++i)
+            if (const TQVCalcItem* item = column.Items[i].get(); item->Item)
+                items.emplace_back(item, AnchoredRect(*item, item->Rect, {}));
+    }
+    auto apart = [](const TQVCalcRect& a, const TQVCalcRect& b) {
+        return a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
+    };
+    auto ofType = [&](uint8_t type) {
+        std::vector<std::pair<const TQVCalcItem*, TQVCalcRect>> found;
+        for (const auto& entry : items)
+            if (entry.first->Kind == CalcKind::Element && entry.first->Item->ItemType() == type) found.push_back(entry);
+        return found;
+    };
+    const auto tempo = ofType(itTempo);
+    const auto hairpin = ofType(itDynamic);
+    ASSERT_EQ(tempo.size(), 1u);
+    ASSERT_EQ(hairpin.size(), 1u);
+    EXPECT_TRUE(apart(tempo[0].second, hairpin[0].second)) << "the hairpin and the tempo text";
+    const auto symbolsOnPage = ofType(itChordSymbol);
+    EXPECT_EQ(symbolsOnPage.size(), 9u);
+    for (const auto& [item, rect] : items) {
+        if (item->Kind != CalcKind::Stem) continue;
+        for (const auto& [symbol, box] : symbolsOnPage)
+            EXPECT_TRUE(apart(rect, box)) << "the chord symbol at " << symbol->Tick << " and the stem at " << item->Tick;
+    }
+    const auto volta = ofType(itVolta);
+    ASSERT_EQ(volta.size(), 1u);
+    const TQVCalcRect line = volta[0].second;
+    for (const auto& [symbol, box] : symbolsOnPage)
+        if (box.Right > line.Left && box.Left < line.Right) EXPECT_LT(line.Top, box.Top) << "the chord symbol at " << symbol->Tick;
+    for (const auto& [item, rect] : ofType(itLiga)) {
+        const TQVCalcRect ends = AnchoredRect(*item, item->Rect2, {});
+        EXPECT_LT(line.Top, std::min(ends.Top, ends.Bottom)) << "the tie's ends";
+    }
 }
 
 // An entered note's value changes with the selection's Duration/Size keys:

@@ -190,5 +190,42 @@ TEST_F(OpeningTest, LoadReadsAFileIntoTheActiveDocument) {
     EXPECT_EQ(TabCaptions().size(), 1u);
 }
 
+// Files the readers read in part open with what could be read, and each
+// says once that it is damaged or holds values out of range.
+TEST_F(OpeningTest, FilesReadInPartOpenAndSaySoOnceEach) {
+    auto& form = MakeForm();
+    const std::string whole = WriteMidi("whole.mid");
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Cut inside the track's end.
+    const std::string cut = WriteBytes("cut.mid", bytes.substr(0, bytes.size() - 2));
+    const std::string nonsense = WriteBytes(
+        "nonsense.xml",
+        "<?xml version=\"1.0\"?><score-partwise><part-list><score-part id=\"P1\"><part-name>A</part-name>"
+        "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>0</divisions>"
+        "<key><fifths>99</fifths></key></attributes><note><pitch><step>C</step><octave>99</octave></pitch>"
+        "<duration>4</duration><type>whole</type></note></measure></part></score-partwise>");
+    form.ChooseOpenFiles = [&](const std::string&, const std::string&, bool) {
+        return std::vector<std::string>{whole, cut, nonsense};
+    };
+    TBoxAnswers answers;
+    form.AOpen->trigger();
+    EXPECT_EQ(form.FEditors.size(), 3u);
+    ASSERT_EQ(answers.Texts.size(), 2u);
+    const std::string said[] = {"\"" + cut + "\" is damaged or holds values out of range (it ends inside a track: it "
+                                              "was cut short). What could be read from it is shown.",
+                                "\"" + nonsense + "\" is damaged or holds values out of range (divisions 0; fifths 99; "
+                                                   "octave 99). What could be read from it is shown."};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(answers.Texts[size_t(i)].rfind("Quavertone:", 0), 0u) << answers.Texts[size_t(i)];
+        EXPECT_NE(answers.Texts[size_t(i)].find(said[i]), std::string::npos) << answers.Texts[size_t(i)];
+    }
+    // Loaded into a document, the file says it again, once.
+    form.ChooseOpenFiles = [&](const std::string&, const std::string&, bool) { return std::vector<std::string>{cut}; };
+    form.ALoad->trigger();
+    ASSERT_EQ(answers.Texts.size(), 3u);
+    EXPECT_NE(answers.Texts[2].find(said[0]), std::string::npos) << answers.Texts[2];
+}
+
 } // namespace
 } // namespace qvtest

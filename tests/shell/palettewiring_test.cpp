@@ -292,7 +292,9 @@ TEST_F(PaletteWiringTest, EmbeddedObjectsSayTheyAreNotAvailable) {
 }
 
 // Without a MIDI input, every Record MIDI and every press of the Notes
-// palette's MIDI button says so (the playback alone says it once).
+// palette's MIDI button says so (the playback alone says it once). Record
+// MIDI says why and stays stopped: no recording state, no Record MIDI
+// panel, Play on and Stop off.
 TEST_F(PaletteWiringTest, EveryTryWithoutAMidiInputSaysSo) {
     TFProgramModule& form = MakeCommandForm();
     AddDocument();
@@ -302,14 +304,19 @@ TEST_F(PaletteWiringTest, EveryTryWithoutAMidiInputSaysSo) {
     for (int round = 0; round < 2; ++round) {
         form.ARecord->trigger();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        EXPECT_TRUE(form.PlaybackModule()->Recording());
+        EXPECT_FALSE(form.PlaybackModule()->Recording());
+        EXPECT_FALSE(form.IsToolShown(tlRecording));
+        EXPECT_TRUE(form.APlay->isEnabled());
+        EXPECT_FALSE(form.AStop->isEnabled());
         form.AStop->trigger();
         notes.CBMIDIEvent->SetDown(true);
         notes.CBMIDIEventClick(*notes.CBMIDIEvent);
         EXPECT_FALSE(notes.CBMIDIEvent->Down());
     }
-    const std::vector<std::string> said(4, "The MIDI input device cannot be opened.");
-    EXPECT_EQ(TakeBoxTexts(), said);
+    const std::string recording =
+        "The MIDI input device cannot be opened. No MIDI input port is connected to this computer.";
+    const std::string button = "The MIDI input device cannot be opened.";
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{recording, button, recording, button}));
 }
 
 // "Show empty staves" offers the rows hidden now and shows them again.

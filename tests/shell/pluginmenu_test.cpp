@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -127,37 +128,75 @@ TEST_F(PluginMenuTest, TheMenuIsRebuiltOnEveryShowAndHiddenWithoutEntries) {
     EXPECT_FALSE(Form->MIPlugins->Visible());
 }
 
-TEST_F(PluginMenuTest, LibraryPathsStayInThePluginFolderUnlessAbsolute) {
-    const std::string folder = "/opt/qv/Plugins";
-    EXPECT_EQ(qv::PluginLibraryPath(folder, "/usr/lib/x.so"), "/usr/lib/x.so");
-    EXPECT_EQ(qv::PluginLibraryPath(folder, "x.so"), folder + "/x.so");
-    EXPECT_EQ(qv::PluginLibraryPath(folder, "sub/./x.so"), folder + "/sub/x.so");
-    for (const char* name : {"../x.so", "sub/../../x.so", "", ".", ".."})
+TEST_F(PluginMenuTest, LibraryPathsResolveInsideThePluginFolderOnly) {
+    // The folder is reached through a link of its own; its libraries by
+    // name, by absolute path and through links that stay inside are taken
+    // (as their resolved paths), links and absolute names that lead
+    // outside are refused, as are names that climb out and missing files.
+    const fs::path real = Folder / "real-plugins";
+    WriteFile(real / "x.so", "x");
+    WriteFile(real / "sub" / "y.so", "y");
+    WriteFile(Folder / "outside.so", "o");
+    fs::create_symlink(real, Plugins());
+    fs::create_symlink(real / "x.so", real / "inside-link.so");
+    fs::create_symlink("sub", real / "inside-dir");
+    fs::create_symlink(Folder / "outside.so", real / "outside-link.so");
+    fs::create_symlink(Folder, real / "outside-dir");
+    const std::string folder = Plugins().string();
+    const std::string resolved = fs::canonical(real).string();
+    const std::vector<std::pair<std::string, std::string>> taken = {
+        {"x.so", resolved + "/x.so"},
+        {"sub/./y.so", resolved + "/sub/y.so"},
+        {folder + "/x.so", resolved + "/x.so"},
+        {"inside-link.so", resolved + "/x.so"},
+        {"inside-dir/y.so", resolved + "/sub/y.so"},
+    };
+    for (const auto& [name, path] : taken) EXPECT_EQ(qv::PluginLibraryPath(folder, name), path) << name;
+    const std::vector<std::string> refused = {"../x.so", "sub/../../x.so", "", ".", "..", "outside-link.so",
+                                              "outside-dir/outside.so", (Folder / "outside.so").string(),
+                                              "missing.so", "sub"};
+    for (const std::string& name : refused)
         EXPECT_THROW(qv::PluginLibraryPath(folder, name), qv::EQVError) << name;
 }
 
 TEST_F(PluginMenuTest, ALibraryThatFailsIsReportedUnderItsCaptionAndUnloaded) {
     MakePluginForm();
-    WriteFile(Plugins() / "a.ini", std::string("[Name]\nENU=No entry\n[Library]\nName=") + QV_NOEXPORT_PLUGIN + "\n");
+    // Loading the library marks the file: a library outside the folder, named
+    // by its absolute path or reached through a link in the folder, is never
+    // loaded (its constructor would run).
+    const fs::path mark = Folder / "loaded.txt";
+    qputenv("QV_PLUGIN_LOADED_MARK", QByteArray::fromStdString(mark.string()));
+    fs::copy_file(QV_NOEXPORT_PLUGIN, Plugins() / "noexport.so");
+    fs::create_symlink(QV_NOEXPORT_PLUGIN, Plugins() / "linked.so");
+    WriteFile(Plugins() / "a.ini", "[Name]\nENU=No entry\n[Library]\nName=noexport.so\n");
     WriteFile(Plugins() / "b.ini", "[Name]\nENU=Missing\n[Library]\nName=missing.so\n");
     WriteFile(Plugins() / "c.ini", "[Name]\nENU=Outside\n[Library]\nName=../x.so\n");
+    WriteFile(Plugins() / "d.ini", std::string("[Name]\nENU=Absolute\n[Library]\nName=") + QV_NOEXPORT_PLUGIN + "\n");
+    WriteFile(Plugins() / "e.ini", "[Name]\nENU=Linked\n[Library]\nName=linked.so\n");
     Form->BuildPluginMenu();
     CollectMessages();
-    for (const char* caption : {"No entry", "Missing", "Outside"}) {
+    for (const char* caption : {"No entry", "Missing", "Outside", "Absolute", "Linked"}) {
         qv::TECMenuItem* item = Entry(caption);
         ASSERT_NE(item, nullptr) << caption;
         item->OnClick(item);
     }
-    ASSERT_EQ(Messages.size(), 3u);
+    qunsetenv("QV_PLUGIN_LOADED_MARK");
+    ASSERT_EQ(Messages.size(), 5u);
     EXPECT_EQ(Messages[0].rfind("No entry: ", 0), 0u) << Messages[0];
     EXPECT_NE(Messages[0].find("CreatePlugin"), std::string::npos) << Messages[0];
     EXPECT_EQ(Messages[1].rfind("Missing: ", 0), 0u) << Messages[1];
     EXPECT_EQ(Messages[2].rfind("Outside: ", 0), 0u) << Messages[2];
+    for (size_t i = 3; i < 5; ++i)
+        EXPECT_NE(Messages[i].find("must be in the plug-in folder"), std::string::npos) << Messages[i];
+    // Only the library inside the folder was loaded, once.
+    std::ifstream marks(mark);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marks), {}), "loaded\n");
+    EXPECT_FALSE(LibraryLoaded((Plugins() / "noexport.so").string()));
     EXPECT_FALSE(LibraryLoaded(QV_NOEXPORT_PLUGIN));
     // A description file that went away: nothing happens.
     fs::remove(Plugins() / "a.ini");
     Entry("No entry")->OnClick(Entry("No entry"));
-    EXPECT_EQ(Messages.size(), 3u);
+    EXPECT_EQ(Messages.size(), 5u);
 }
 
 TEST_F(PluginMenuTest, TheSamplePluginRunsOnTheDocumentsAndIsUnloadedAfterEachRun) {
@@ -212,7 +251,10 @@ TEST_F(PluginMenuTest, TheSamplePluginRunsOnTheDocumentsAndIsUnloadedAfterEachRu
 
 TEST_F(PluginMenuTest, AFailingExecuteReachesTheErrorReportWithTheModelsText) {
     MakePluginForm();
-    WriteFile(Plugins() / "sample.ini", std::string("[Name]\nENU=Sample\n[Library]\nName=") + QV_SAMPLE_PLUGIN + "\n");
+    // Named by its absolute path inside the folder.
+    fs::copy_file(QV_SAMPLE_PLUGIN, Plugins() / "sample.so");
+    WriteFile(Plugins() / "sample.ini",
+              "[Name]\nENU=Sample\n[Library]\nName=" + (Plugins() / "sample.so").string() + "\n");
     Form->NewDefaultDocument();
     Form->BuildPluginMenu();
     qputenv("QV_SAMPLE_PLUGIN_FAIL", "1");
@@ -222,7 +264,7 @@ TEST_F(PluginMenuTest, AFailingExecuteReachesTheErrorReportWithTheModelsText) {
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].rfind("Sample: ", 0), 0u) << Messages[0];
     EXPECT_GT(Messages[0].size(), std::string("Sample: ").size() + 2);
-    EXPECT_FALSE(LibraryLoaded(QV_SAMPLE_PLUGIN));
+    EXPECT_FALSE(LibraryLoaded((Plugins() / "sample.so").string()));
 }
 
 TEST_F(PluginMenuTest, ProgramDocumentAndWindowObjectsAnswerHostSide) {

@@ -34,7 +34,9 @@ TEST_F(ProgramModuleTest, MakesTheWindowWithItsPartsAndNamedActions) {
     QStringList menus;
     for (int i = 0; i < form.MMProgramModule->Item()->GetCount(); ++i)
         menus << form.MMProgramModule->Item()->GetItem(i)->Caption();
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "Document", "Format", "Templates", "View", "Windows", "Service", "Help"}));
+    // Each with its underlined letter (Alt with it opens the menu).
+    EXPECT_EQ(menus, QStringList({"&File", "Edi&t", "Doc&ument", "F&ormat", "Templ&ates", "V&iew", "&Windows",
+                                  "S&ervice", "&Help"}));
     for (qv::TECMenuItem* item : {form.MITOpen, form.MITUndo, form.MITRedo}) {
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Kind(), qv::TECItemKind::ikDropDown);
@@ -87,10 +89,11 @@ TEST_F(ProgramModuleTest, ClosingWritesBoundsStateAndLanguage) {
     }
     auto& form = MakeForm();
     form.show();
-    form.setGeometry(50, 60, 700, 500);
+    // (Wider than the bars' rows need: the style bar keeps its width.)
+    form.setGeometry(50, 60, 900, 560);
     EXPECT_TRUE(form.close());
     qv::TQVSettingsStore store(IniFile().string());
-    EXPECT_EQ(store.ReadRegString("FProgramModule", "Bounds", ""), "50,60,700,500");
+    EXPECT_EQ(store.ReadRegString("FProgramModule", "Bounds", ""), "50,60,900,560");
     EXPECT_EQ(store.ReadRegString("FProgramModule", "WindowState", ""), "wsNormal");
     EXPECT_EQ(store.ReadRegString("Tools", "Language", ""), "ENU");
 }

@@ -395,6 +395,84 @@ TEST_F(PublishFixture, PostsTheLoginOverHttpsWithTheCertificateChecked) {
     EXPECT_EQ(server.Bytes("post-1.bin"), "page");
 }
 
+TEST_F(PublishFixture, AnUploadToASlowServerLeavesTheDialogLiveUntilCancelOrItsTimeLimit) {
+    // The server takes the page and answers at 2 bytes a second.
+    TestServer server("http", Folder / "slow", "slow");
+    ASSERT_NE(server.Port, 0);
+    auto& form = MakeForm();
+    AddDocument("Song.sfd", false);
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port) + "/up/";
+    int shown = 0;
+    form.ExecExportDialog = [&](QDialog& shownDialog) {
+        ++shown;
+        auto& dialog = dynamic_cast<qv::TFPublishProperties&>(shownDialog);
+        dialog.show();
+        dialog.Message = [this](const std::string&, const std::string& text, uint16_t) {
+            Messages.push_back(text);
+            return qv::mrOk;
+        };
+        dialog.ChooseSaveFile = [this](const std::string&) { return FilePath("Song.html").string(); };
+        dialog.ExecUrlName = [&](qv::TFUrlName& urlName) {
+            urlName.CBUrl->setEditText(QString::fromStdString(address));
+            urlName.BBOk->click();
+            return urlName.result();
+        };
+        FillMusicPage(dialog);
+        dialog.BBOk->click();
+        // While it runs the dialog's events go on (a timer ticks), the bar
+        // and Cancel show, the other buttons wait; then `stop` ends it.
+        auto upload = [&](const std::function<void()>& stop) {
+            int ticks = 0;
+            std::string states;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!dialog.Uploading()) return;
+                if (++ticks == 1)
+                    for (QWidget* widget : std::initializer_list<QWidget*>{dialog.BBOk, dialog.BBSave, dialog.BBUpload,
+                                                                           dialog.BBClose, dialog.BBCancelUpload})
+                        states += widget->isEnabled() ? 'E' : '-';
+                if (ticks == 1)
+                    states += std::string(" ") + (dialog.PBUpload->isVisible() ? "bar" : "-") +
+                              (dialog.BBCancelUpload->isVisible() ? " cancel" : " -");
+                if (ticks == 10 && stop) stop();
+            });
+            watch.start();
+            dialog.BBUpload->click();
+            EXPECT_FALSE(dialog.Uploading());
+            EXPECT_FALSE(dialog.PBUpload->isVisible());
+            EXPECT_FALSE(dialog.BBCancelUpload->isVisible());
+            EXPECT_TRUE(dialog.BBUpload->isEnabled());
+            EXPECT_TRUE(dialog.BBClose->isEnabled());
+            EXPECT_EQ(states, "----E bar cancel");
+            return ticks;
+        };
+
+        // Cancel, half a second into the answer: the upload ends at once and
+        // says nothing; the server had the page.
+        EXPECT_GE(upload([&] { dialog.BBCancelUpload->click(); }), 10);
+        EXPECT_TRUE(Messages.empty()) << Messages.front();
+        EXPECT_EQ(server.Record("post-1.json")["path"].toString(), "/up/Song.html");
+        EXPECT_EQ(server.Bytes("post-1.bin"), QByteArray::fromStdString(ReadAll(FilePath("Song.html"))));
+
+        // Closing the dialog meanwhile stops the upload, not the dialog.
+        int closed = 0;
+        QObject::connect(&dialog, &QDialog::finished, [&] { ++closed; });
+        EXPECT_GE(upload([&] { dialog.reject(); }), 10);
+        EXPECT_TRUE(Messages.empty()) << Messages.front();
+        EXPECT_EQ(closed, 0);
+        EXPECT_TRUE(server.Record("post-2.json").contains("path"));
+
+        // Left alone it ends at its time limit, and says so.
+        dialog.UploadTimeLimit = 1;
+        upload({});
+        EXPECT_EQ(Messages, std::vector<std::string>{"The upload did not end within 1 second and was stopped."});
+        return 0;
+    };
+    form.APublishSite->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(PublishFixture, TheUploadPasswordNeverReachesTheSettingsFile) {
     auto& dialog = MakeDialog();
     Form->Store().WriteRegString("FPublishProperties", "Password", "plain");

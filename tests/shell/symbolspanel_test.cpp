@@ -9,6 +9,9 @@
 #include "scorewindow/window.h"
 
 #include <QDir>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace qvtest {
 namespace {
@@ -79,8 +82,11 @@ TEST_F(SymbolsPanelTest, FloatingAndDockedAgain) {
     EXPECT_FALSE(panel.isHidden());
     EXPECT_EQ(palette.window(), &panel);
     EXPECT_TRUE(palette.Button("CBAttach")->isVisibleTo(&palette));
-    // The floating window takes the palette's row.
-    EXPECT_EQ(panel.width(), std::min(palette.PreferredSize().width(), form.width()));
+    // The floating window takes the palette's row, as far as the screen
+    // holds it with its frame.
+    const int frameWidth = panel.frameGeometry().width() - panel.width();
+    EXPECT_EQ(panel.width(), std::min({palette.PreferredSize().width(), form.width(),
+                                       panel.screen()->availableGeometry().width() - frameWidth}));
     palette.Rotate();
     EXPECT_EQ(palette.ButtonAlign(), 1);
     EXPECT_GT(panel.height(), panel.width());

@@ -1,12 +1,16 @@
 // The main timer (autosave, the splash window, a document's close request)
 // and the key preview.
 #include "tests/shell/shellfixture.h"
+#include "platform/midi/loopback.h"
 
+#include "controls/menus/menubar.h"
+#include "controls/menus/menuitem.h"
 #include "controls/settings/settingsstore.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <map>
@@ -244,8 +248,18 @@ TEST_F(TimerKeysTest, SpacePassesOnWhileRecording) {
     QObject::connect(form.APlay, &QAction::triggered, [&plays] { ++plays; });
     QObject::connect(form.AStop, &QAction::triggered, [&stops] { ++stops; });
     form.PaletteKeyDown = [&paletteSpaces](int key, Qt::KeyboardModifiers) { paletteSpaces += key == Qt::Key_Space; };
-    // Without a MIDI input the recording starts after its message.
-    AnswerBoxes({qv::mrOk});
+    // A recording takes a MIDI input.
+    qv::TQVLoopbackMidi ports({}, {"Keys:In"});
+    qv::SetMidiBackend(&ports);
+    // The input port closes before its backend goes.
+    struct TBackendBack {
+        qv::TQVPlaybackModule& Playback;
+        ~TBackendBack() {
+            Playback.StopPlayback(false);
+            Playback.CloseMidiInput();
+            qv::SetMidiBackend(nullptr);
+        }
+    } backendBack{*form.PlaybackModule()};
     form.PlaybackModule()->ARecordExecute();
     ASSERT_TRUE(form.PlaybackModule()->Recording());
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
@@ -325,6 +339,132 @@ TEST_F(TimerKeysTest, PlaybackSettingsFollowTheHeldValues) {
     form.TMainTimer();
     EXPECT_EQ(form.PlaybackModule()->Settings.PlayDuration, 200);
     EXPECT_EQ(form.PlaybackModule()->Settings.ColorPlayback, 0x00FF00u);
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// What fails in the key preview or in the news check after a tick is said
+// as a failing tick is: in a message box the first time its text occurs
+// (the key is spent), never dropped without a word.
+TEST_F(TimerKeysTest, FailuresOfTheKeyPreviewAndTheNewsCheckAreSaid) {
+    auto& form = FormWithFocusedDocument();
+    form.MainTimer->stop();
+    AnswerBoxes({qv::mrOk, qv::mrOk, qv::mrOk});
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    // A key the palette's handler fails on, twice: one message.
+    form.PaletteKeyDown = [](int, Qt::KeyboardModifiers) { throw std::runtime_error("the palette's key failed"); };
+    PressKey(form, Qt::Key_5);
+    settle();
+    PressKey(form, Qt::Key_5);
+    settle();
+    // The news check at the end of a tick.
+    form.StartNewsFetcher = [](const std::string&) { throw std::runtime_error("the news fetcher is not there"); };
+    ASSERT_TRUE(QMetaObject::invokeMethod(form.MainTimer, "timeout"));
+    settle();
+    EXPECT_EQ(BoxMessages, (std::vector<std::string>{"the palette's key failed", "the news fetcher is not there"}));
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// Alt with a menu's underlined letter opens that menu with the keyboard in
+// the bar (Escape gives the keyboard back); the File commands carry the
+// keys of the program's key list, Save as Ctrl+Shift+S among them.
+TEST_F(TimerKeysTest, AltLettersOpenTheMenusAndTheFileKeysAreSet) {
+    auto& form = FormWithFocusedDocument();
+    form.activateWindow();
+    QApplication::processEvents();
+    form.ActiveEditor()->QVWindow->setFocus();
+    qv::TECMenuItem* bar = form.MMProgramModule->Item();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const std::pair<int, const char*> menus[] = {
+        {Qt::Key_F, "MIFile"}, {Qt::Key_T, "MIEdit"},    {Qt::Key_U, "MIDocument"}, {Qt::Key_O, "MIFormat"},
+        {Qt::Key_A, "MITemplates"}, {Qt::Key_I, "MIView"}, {Qt::Key_W, "MIWindow"},   {Qt::Key_E, "MIService"},
+        {Qt::Key_H, "MIHelp"},
+    };
+    for (const auto& [key, name] : menus) {
+        PressKey(form, key, Qt::AltModifier);
+        qv::TECMenuItem* open = bar->OpenChild();
+        ASSERT_NE(open, nullptr) << name;
+        EXPECT_EQ(open->objectName().toStdString(), name);
+        EXPECT_TRUE(form.MMProgramModule->hasFocus()) << name;
+        form.MMProgramModule->Escape();
+        EXPECT_EQ(bar->OpenChild(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), focus) << name;
+    }
+    // A tool's Alt key stays the tool's.
+    EXPECT_EQ(form.FToolActions[qv::tlNotes]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_N));
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {form.ANew, QKeySequence(Qt::CTRL | Qt::Key_N)},     {form.AOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {form.ASave, QKeySequence(Qt::CTRL | Qt::Key_S)},    {form.ASaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {form.APrint, QKeySequence(Qt::CTRL | Qt::Key_P)},   {form.AExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {form.AUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},    {form.ARedo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+    };
+    for (const auto& [action, key] : keys)
+        EXPECT_TRUE(action->shortcuts().contains(key)) << action->objectName().toStdString();
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+namespace {
+
+// Records the regions the window repaints.
+class TPaintRecorder : public QObject {
+public:
+    explicit TPaintRecorder(QWidget* window) : Window(window) {
+        window->installEventFilter(this);
+        for (QWidget* part : window->findChildren<QWidget*>()) part->installEventFilter(this);
+    }
+    QWidget* Window;
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        // In the window's coordinates (its parts paint their own areas).
+        auto* widget = static_cast<QWidget*>(watched);
+        Painted += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(Window, QPoint(0, 0)));
+        return false;
+    }
+};
+
+} // namespace
+
+// The caret moving on to the next measures with the Right key repaints the
+// status bar's measure number (it stayed at the first one).
+TEST_F(TimerKeysTest, TheStatusBarsMeasureNumberFollowsTheCaret) {
+    WriteTestScore(FilePath("long.sfd"), 12);
+    auto& form = MakeForm();
+    form.resize(1200, 800);
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(FilePath("long.sfd").string(), false));
+    qv::TQVWindow& window = *form.ActiveEditor()->QVWindow;
+    for (int k = 0; k < 5; ++k) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(window.visibleRegion().contains(QPoint((window.FStatusRects[8].Left + window.FStatusRects[8].Right) / 2,
+                                                       (window.FStatusRects[8].Top + window.FStatusRects[8].Bottom) / 2)));
+    TPaintRecorder recorder(&window);
+    const qv::TQVPixelRect& number = window.FStatusRects[8];
+    const QPoint middle((number.Left + number.Right) / 2, (number.Top + number.Bottom) / 2);
+    for (int i = 0; i < 6; ++i) {
+        const int measure = window.FCursorMeasure;
+        recorder.Painted = QRegion();
+        window.MoveCursorRight(false, false, false, false);
+        for (int k = 0; k < 5; ++k) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window.FCursorMeasure == measure) continue;
+        EXPECT_TRUE(recorder.Painted.contains(middle))
+            << "measure " << window.FCursorMeasure + 1 << " at " << middle.x() << "," << middle.y() << " painted "
+            << recorder.Painted.boundingRect().x() << "," << recorder.Painted.boundingRect().y() << " "
+            << recorder.Painted.boundingRect().width() << "x" << recorder.Painted.boundingRect().height();
+    }
 }
 
 } // namespace qvtest

@@ -5,8 +5,12 @@
 
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
+#include "editor/shell/stylebar.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -92,6 +96,67 @@ TEST_F(ToolBarsTest, MovedBarsAreWrittenAndShownAtTheirDesignPlaceAgain) {
     }
     auto& form = ShownForm();
     EXPECT_EQ(Place(Band(form, "TBEdit")), design);
+}
+
+// The style bar is a band of the menu area at its items' width in the
+// normal window: every field and button lies inside the window, its band
+// hides and shows with the menu area, and its place is written.
+TEST_F(ToolBarsTest, TheStyleBarShowsAtItsWidthAndIsStoredWithTheOthers) {
+    auto& form = ShownForm();
+    qv::TQVStyleBar& styleBar = *form.StyleBar();
+    QToolBar* band = Band(form, "TBSettings");
+    ASSERT_NE(band, nullptr);
+    EXPECT_FALSE(band->isHidden());
+    int items = 0;
+    for (int i = 0; i < styleBar.MTSettings->Item()->GetCount(); ++i) {
+        const qv::TECMenuItem* item = styleBar.MTSettings->Item()->GetItem(i);
+        items += item->Control() ? item->Control()->width() : styleBar.MTSettings->Item()->ButtonWidth();
+    }
+    EXPECT_GE(styleBar.MTSettings->width(), items);
+    EXPECT_GE(band->width(), styleBar.MTSettings->width());
+    EXPECT_EQ(band->minimumWidth(), styleBar.MTSettings->width());
+    const QRect window = form.rect();
+    for (QWidget* field : std::initializer_list<QWidget*>{styleBar.ENoteStyle, styleBar.EFontName,
+                                                          styleBar.EFontSize, styleBar.EFontScale}) {
+        ASSERT_TRUE(field->isVisible()) << field->objectName().toStdString();
+        const QRect place(field->mapTo(&form, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(window.contains(place)) << field->objectName().toStdString();
+        EXPECT_GT(field->visibleRegion().boundingRect().width(), field->width() / 2) << field->objectName().toStdString();
+    }
+    form.HSMenuClick();
+    EXPECT_TRUE(band->isHidden());
+    form.HSMenuClick();
+    EXPECT_FALSE(band->isHidden());
+    QApplication::processEvents();
+    form.SaveToolPanelState();
+    EXPECT_EQ(Stored("ToolBarSettings"), Place(band));
+}
+
+// A right click on a tool bar, the menu bar's row or the tool tabs' strip
+// outside a tab opens no menu (the toolkit's own list of bars, without
+// captions, whose first entry hid the menu bar, opened there).
+TEST_F(ToolBarsTest, ARightClickOnTheBarsOpensNoMenu) {
+    auto& form = ShownForm();
+    std::vector<QWidget*> places(form.FCoolBands.begin(), form.FCoolBands.end());
+    places.push_back(form.PCTools);
+    places.push_back(form.PToolsClient);
+    int menus = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++menus;
+            popup->close();
+        }
+    });
+    closer.start(20);
+    for (QWidget* place : places) {
+        const QPoint at(place->width() - 3, place->height() - 3);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, place->mapToGlobal(at));
+        QApplication::sendEvent(place, &event);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(form.createPopupMenu(), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "tests/shell/shownform.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/common/toolwindows.h"
+#include "editor/document/fileeditor.h"
+#include "editor/document/lanes/hostforms.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
@@ -12,6 +15,8 @@
 #include "platform/audio/capturehost.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QToolButton>
 #include <QLayout>
@@ -260,14 +265,18 @@ TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     }
     qv::TQVToolPanel* panel = form.ToolPanel(qv::tlSymbols);
     EXPECT_FALSE(panel->isHidden());
-    // Bottom-left at the drop point.
+    // Bottom-left at the drop point, as far as the screen lets the window
+    // lie wholly on it.
     const QPoint drop = start + QPoint(0, -41);
-    EXPECT_EQ(panel->frameGeometry().left(), drop.x());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(panel->frameGeometry()));
+    EXPECT_EQ(panel->frameGeometry().left(), std::min(drop.x(), screen.right() + 1 - panel->frameGeometry().width()));
     EXPECT_EQ(panel->frameGeometry().bottom(), drop.y());
     // A tab without a panel, or a drag that ends on the spot, moves nothing.
     panel->FDragStart = drop;
+    const int left = panel->frameGeometry().left();
     panel->FormEndDock(drop.x() + 10, drop.y());
-    EXPECT_EQ(panel->frameGeometry().left(), drop.x());
+    EXPECT_EQ(panel->frameGeometry().left(), left);
     // Its Attach button docks it again.
     auto* attach = panel->PClient->findChild<qv::TECCharButton*>("CBAttach");
     ASSERT_NE(attach, nullptr);
@@ -301,6 +310,66 @@ TEST_F(ToolPanelsTest, TheAudioRecorderDocksAndMakesItsRecorderWhenFirstShown) {
     EXPECT_EQ(panel->PClient->parentWidget(), panel);
     attach->click();
     EXPECT_TRUE(form.IsToolAttached(qv::tlExportWave));
+}
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The frame of a window in screen coordinates (the window itself where the
+// platform adds none).
+QRect FrameOf(const QWidget& window) { return window.frameGeometry(); }
+
+// Every floating tool window opens by one rule: the playback panel on Play,
+// the Record MIDI panel, a palette made floating by the Window button and a
+// floating lane window open beside the score, inside the main window and
+// clear of its menu and tool bars; a place of the user's stays.
+TEST_F(ToolPanelsTest, FloatingWindowsOpenBesideTheScoreClearOfTheMenus) {
+    WriteTestScore(FilePath("a.sfd"), 4);
+    {
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegString("FNavigator", "Bounds", "10,330,200,90");
+    }
+    auto& form = ShowMainForm(MakeForm(), 780, 580);
+    ASSERT_TRUE(form.OpenDocument(FilePath("a.sfd").string(), false));
+    QApplication::processEvents();
+    qv::TQVToolWindowArea area;
+    ASSERT_TRUE(form.ToolWindowArea(area));
+    ASSERT_FALSE(area.Bars.isEmpty());
+    const auto expectBeside = [&](const QWidget* window, const char* what) {
+        ASSERT_TRUE(window && window->isVisible()) << what;
+        const QRect frame = FrameOf(*window);
+        EXPECT_FALSE(frame.intersects(area.Bars)) << what;
+        EXPECT_TRUE(area.Free.contains(frame.topRight() + QPoint(0, 0)) || frame.width() >= area.Free.width())
+            << what;
+        EXPECT_GE(frame.top(), area.Free.top()) << what;
+    };
+    // Play: the floating playback panel.
+    form.APlay->trigger();
+    expectBeside(form.ToolPanel(qv::tlPlaying), "the playback panel");
+    form.AStop->trigger();
+    // Record MIDI's panel from the Windows menu's action (Alt+R).
+    form.FToolActions[qv::tlRecording]->trigger();
+    expectBeside(form.ToolPanel(qv::tlRecording), "the Record MIDI panel");
+    form.ToolPanel(qv::tlRecording)->hide();
+    // The Notes palette made floating by the Window button beside the tabs.
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+    form.SBUnttachToolClick();
+    expectBeside(form.ToolPanel(qv::tlNotes), "the floating Notes palette");
+    // A lane window floated by its Window button.
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    editor.ToggleVelocityLane();
+    ASSERT_NE(editor.CBUnttachEditor, nullptr);
+    editor.CBUnttachEditor->Click();
+    const std::vector<qv::TQVLaneHostForm*> hosts = editor.LaneHosts();
+    ASSERT_EQ(hosts.size(), 1u);
+    expectBeside(hosts.front(), "the velocity lane's window");
+    // A stored place of the user's stays.
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNavigator));
+    form.SBUnttachToolClick();
+    EXPECT_EQ(form.ToolPanel(qv::tlNavigator)->pos(), QPoint(10, 330));
 }
 
 } // namespace

@@ -113,19 +113,21 @@ TEST_F(TDesignTest, TextToolsGiveTheWindowsPrototypesFromTheirStyleEntries) {
     for (qv::TQVWindow* window : Windows()) EXPECT_FALSE(window->FToolItem);
 }
 
-TEST_F(TDesignTest, LyricKeysKeepTheirLetterOutOfTheEditedText) {
+// The text tools' keys hold back no letter of the text typed later: the
+// key's own character came with the key press the palette took.
+TEST_F(TDesignTest, TextToolKeysHoldBackNoLetterOfTheTextTypedLater) {
     Preset("Design", "DesignRegime", 0);
     OpenWithPalette();
-    for (char key : {'K', 'N', 'B'}) {
-        SCOPED_TRACE(std::string(1, key));
-        Window()->FSkipNextChar = false;
+    const std::pair<char, const char*> tools[] = {
+        {'K', "CBLyric"}, {'N', "CBInscription"}, {'B', "CBExpression"}, {'T', "CBText"}};
+    for (const auto& [key, tool] : tools) {
+        SCOPED_TRACE(tool);
         Key(key);
-        EXPECT_TRUE(Window()->FSkipNextChar);
-        Key(key);  // back to Point: the window is not told again
-        Window()->FSkipNextChar = false;
+        EXPECT_TRUE(Palette->Button(tool)->Down());
+        EXPECT_FALSE(Window()->FSkipNextChar);
+        Key(key);  // back to Point
+        EXPECT_FALSE(Window()->FSkipNextChar);
     }
-    Key('T');
-    EXPECT_FALSE(Window()->FSkipNextChar);
 }
 
 TEST_F(TDesignTest, ToolButtonsToggleAndReleaseEachOther) {

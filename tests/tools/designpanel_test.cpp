@@ -196,10 +196,11 @@ TEST_F(DesignPanelTest, DrawnObjectsKeepThePaletteStylesThroughSaveAndReopen) {
     ASSERT_EQ(palette.DownTool(), "CBText");
     Drag(window, {420, 180}, {420, 180});
     QTest::keyClicks(&window, "Dolce");
-    // K while the text is edited: the letter itself is not typed.
-    palette.FormKeyDown('K', Qt::NoModifier);
+    // K while the text is edited is a letter of the text: the main form
+    // leaves the key to the window, and the lyric tool stays up.
+    EXPECT_FALSE(form.FormKeyDown(Qt::Key_K, Qt::NoModifier));
     QTest::keyClicks(&window, "k");
-    palette.FormKeyDown('K', Qt::NoModifier);
+    EXPECT_FALSE(palette.Down("CBLyric"));
     QTest::keyClick(&window, Qt::Key_Escape);
     QApplication::processEvents();
     // R R and a drag: a filled rectangle.
@@ -224,7 +225,7 @@ TEST_F(DesignPanelTest, DrawnObjectsKeepThePaletteStylesThroughSaveAndReopen) {
     auto* text = dynamic_cast<qv::TQVText*>(texts[0]);
     ASSERT_NE(text, nullptr);
     ASSERT_FALSE(text->Lines.empty());
-    EXPECT_EQ(text->Lines[0], "Dolce");
+    EXPECT_EQ(text->Lines[0], "Dolcek");
 
     // Save, read back: the same objects, byte for byte.
     ASSERT_TRUE(editor->Save());

@@ -46,6 +46,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -263,23 +264,57 @@ TEST(ChooseControl, ListsNamedControllersAndAnswersTheCurrentOneWithoutASelectio
     EXPECT_EQ(chooser.GetControl(), 3);
 }
 
+// The controller chooser as the user works it: shown over the dialog, an
+// entry clicked, or reached with the arrow keys and taken with Enter.
 TEST_F(EventDialog, ControllerChooserSetsTheControl) {
-    Dialog->SetEvent("B0015A");
-    int preset = -1;
-    qvtest::TExecAnswer answer([&](QDialog& dialog) {
-        auto& chooser = dynamic_cast<qv::TFChooseControl&>(dialog);
-        preset = chooser.GetControl();
-        chooser.SetControl(10);
-        return static_cast<int>(QDialog::Accepted);
-    });
-    QTest::mouseClick(Dialog->SBControl, Qt::LeftButton);
-    EXPECT_EQ(preset, 1);
-    EXPECT_EQ(Dialog->EControl->text(), "10.Pan");
-    EXPECT_EQ(Dialog->Event(), "B00A5A");
+    struct TCase {
+        const char* Name;
+        std::function<void(qv::TFChooseControl&, QListWidgetItem&)> Choose;
+    };
+    const TCase cases[] = {
+        {"a click on the entry",
+         [](qv::TFChooseControl& chooser, QListWidgetItem& item) {
+             QTest::mouseClick(chooser.LBControls->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               chooser.LBControls->visualItemRect(&item).center());
+         }},
+        {"arrow keys and Enter",
+         [](qv::TFChooseControl& chooser, QListWidgetItem& item) {
+             QWidget* list = chooser.LBControls;
+             while (chooser.LBControls->currentItem() != &item && chooser.LBControls->currentRow() < 42)
+                 QTest::keyClick(list, Qt::Key_Down);
+             QTest::keyClick(list, Qt::Key_Return);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialog->SetEvent("B0007F");
+        int preset = -1;
+        qvtest::TExecAnswer answer([&](QDialog& dialog) {
+            auto& chooser = dynamic_cast<qv::TFChooseControl&>(dialog);
+            preset = chooser.GetControl();
+            chooser.show();
+            QApplication::processEvents();
+            QApplication::setActiveWindow(&chooser);
+            chooser.LBControls->setFocus();
+            QApplication::processEvents();
+            // Still open: only the user's choice closes it.
+            if (!chooser.isVisible()) return static_cast<int>(QDialog::Rejected);
+            const QList<QListWidgetItem*> pan = chooser.LBControls->findItems(" 10.Pan", Qt::MatchExactly);
+            if (pan.size() != 1) return static_cast<int>(QDialog::Rejected);
+            c.Choose(chooser, *pan.front());
+            const int result = chooser.result();
+            chooser.hide();
+            return result;
+        });
+        QTest::mouseClick(Dialog->SBControl, Qt::LeftButton);
+        EXPECT_EQ(preset, 0);
+        EXPECT_EQ(Dialog->EControl->text(), "10.Pan");
+        EXPECT_EQ(Dialog->Event(), "B00A7F");
+    }
     // Enter in the field opens it too; cancelled, nothing changes.
     qvtest::TExecAnswer cancel([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     QTest::keyClick(Dialog->EControl, Qt::Key_Return);
-    EXPECT_EQ(Dialog->Event(), "B00A5A");
+    EXPECT_EQ(Dialog->Event(), "B00A7F");
 }
 
 TEST_F(EventDialog, InstrumentChooserSetsTheProgram) {

@@ -12,12 +12,15 @@
 #include "editor/shell/toolcommands.h"
 #include "editor/tools/stylelist.h"
 #include "model/item.h"
+#include "model/propertyids.h"
 #include "model/text.h"
 #include "playback/catalogs/styles.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/toolsgrab.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -280,6 +283,60 @@ TEST_F(EnteringStylesTest, OkReloadsTheInsertionStyle) {
     const TQVStyleItem* title = Form->Style().Find(1);
     ASSERT_TRUE(title && title->Item);
     EXPECT_EQ(dynamic_cast<const TQVText&>(*title->Item).GetX(TQVViewStyle::vsComposition), 604);
+}
+
+// A size typed in the grid, as the user types it in the dialog the menu
+// opens: the typed digits take the place of the shown value, the editing
+// keys edit it, and a size beyond what the element keeps is held at the
+// largest one.
+TEST_F(EnteringStylesTest, TypedSizesReplaceTheValueAndStayInRange) {
+    MakeForm();
+    TECMenuItem* styles = Form->MMProgramModule->Item()->Find("MITemplates")->Find("MIStyles");
+    ASSERT_TRUE(styles && styles->OnClick);
+    struct TCase {
+        const char* Keys;     // typed after a click on the size; "^A" Ctrl+A, "<" Backspace, ">" End
+        float Size;           // the title's size afterwards
+        const char* Shown;    // the row's text afterwards
+    };
+    const TCase cases[] = {
+        {"20", 20, "20"},   {"9^A18", 18, "18"}, {"15><4", 14, "14"},
+        {"2620", 255, "255"}, {"0", 1, "1"},
+    };
+    int runs = 0;
+    StyleListRunner() = [&](TFStyleList& dialog) {
+        ++runs;
+        dialog.show();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.SelectKind(1));
+        auto* title = dynamic_cast<TQVText*>(dialog.CurrentElement());
+        EXPECT_TRUE(title);
+        if (!title) return int(QDialog::Rejected);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Keys);
+            TECPropertyNode* size = dialog.NodeOf(piFontSize);
+            EXPECT_TRUE(size);
+            if (!size) break;
+            dialog.PVProperties->SelectNode(size);
+            dialog.PVProperties->setFocus();
+            QApplication::processEvents();
+            for (const char* k = c.Keys; *k; ++k) {
+                QWidget* focus = QApplication::focusWidget();
+                EXPECT_TRUE(focus);
+                if (!focus) break;
+                if (*k == '^') QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier), ++k;
+                else if (*k == '<') QTest::keyClick(focus, Qt::Key_Backspace);
+                else if (*k == '>') QTest::keyClick(focus, Qt::Key_End);
+                else if (*k != ' ') QTest::keyClick(focus, *k);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_FLOAT_EQ(title->FontSize(), c.Size);
+            EXPECT_EQ(dialog.NodeOf(piFontSize)->GetValue(0).toString(), c.Shown);
+        }
+        return int(QDialog::Rejected);
+    };
+    styles->OnClick(styles);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

@@ -283,14 +283,28 @@ TEST(BookLimits, NestingDeeperThanTheLimitIsRefusedWhole) {
     for (const QStandardItem* item = model.invisibleRootItem(); item->rowCount() > 0; item = item->child(0))
         ++depth;
     EXPECT_EQ(depth, qv::MaxBookDepth - 1);
-    // The hostile book of 99,000 such elements (1.4 MB): refused at once.
-    try {
-        ScanBookTokens(unclosed(99000));
-        ADD_FAILURE() << "the book was read";
-    } catch (const qv::EBookError& e) {
-        EXPECT_STREQ(e.what(), "its tags are nested deeper than 256 levels");
+    // The hostile book of 99,000 such elements (1.4 MB): refused at once,
+    // also behind 99,002 closing tags that close nothing (1.78 MB): they are
+    // ignored, so they make no room for deeper tags.
+    std::string closings;
+    for (int i = 0; i < 99002; ++i) closings += "</a>";
+    for (const std::string& book : {unclosed(99000), closings + unclosed(99000)}) {
+        try {
+            ScanBookTokens(book);
+            ADD_FAILURE() << "the book of " << book.size() << " bytes was read";
+        } catch (const qv::EBookError& e) {
+            EXPECT_STREQ(e.what(), "its tags are nested deeper than 256 levels");
+        }
     }
     EXPECT_THROW(ScanBookTokens(unclosed(qv::MaxBookDepth)), qv::EBookError);
+    EXPECT_THROW(ScanBookTokens("</a></b>" + unclosed(qv::MaxBookDepth)), qv::EBookError);
+    // Stray closing tags in front of and within a book change no level.
+    const auto tokens = ScanBookTokens("</a></b><xml><element>x</element></xml></c></d><element name=y/>");
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[0].Level, 1);
+    EXPECT_EQ(tokens[1].Level, 2);
+    EXPECT_EQ(tokens[2].Level, 1);
+    EXPECT_EQ(tokens[3].Level, 2);
 }
 
 TEST(BookReader, CutShortDropsTheUnfinishedTagAndSaysSo) {

@@ -9,6 +9,7 @@
 #include "controls/grids/propertyview.h"
 #include "editor/tools/popups/pagepopups.h"
 #include "layout/layoutrecords.h"
+#include "model/chord.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/measure.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -38,6 +41,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QPdfView>
+#include <QProcess>
 #include <QTreeView>
 
 #include <memory>
@@ -350,15 +354,23 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
     std::string tooDeep = "<xml>";
     for (int i = 0; i < 99000; ++i)
         tooDeep += "<element>a.sfd";
+    // The same behind 99,002 closing tags that close nothing (1.78 MB).
+    std::string closedFirst;
+    for (int i = 0; i < 99002; ++i) closedFirst += "</a>";
+    for (int i = 0; i < 99000; ++i) closedFirst += "<element>a.sfd";
     const std::vector<TCase> cases = {
         {"missing", "", "Book: The book %s cannot be found. The viewer starts without it."},
         {"too large",
          "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>",
-         "Book: The book %s cannot be read: it is larger than 4 MiB (6 MiB). The viewer starts without it."},
+         "Book: The book %s cannot be read: it is larger than 4 MiB (it has 5.0 MiB, 5242926 bytes). The viewer "
+         "starts without it."},
         {"too many tokens", tooMany,
          "Book: The book %s cannot be read: it holds more than 100000 tags and attributes. The viewer starts "
          "without it."},
         {"nested too deep", tooDeep,
+         "Book: The book %s cannot be read: its tags are nested deeper than 256 levels. The viewer "
+         "starts without it."},
+        {"nested too deep behind closing tags", closedFirst,
          "Book: The book %s cannot be read: its tags are nested deeper than 256 levels. The viewer "
          "starts without it."},
     };
@@ -430,6 +442,13 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
     WriteFile(folder + "Scores/cut.sfd", whole.readAll().left(int(whole.size() / 2)));
     WriteFile(folder + "broken.pdf", "%PDF-1.4 and nothing after it");
     WriteFile(folder + "text.mid", "a text file named as MIDI");
+    // Files a Word entry must not hand to the desktop: an executable desktop
+    // entry, one named as a document, a script named as a text.
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Letter\nExec=touch /tmp/ran\n";
+    WriteFile(folder + "tool.desktop", entry);
+    QFile(folder + "tool.desktop").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteFile(folder + "entry.doc", entry);
+    WriteFile(folder + "script.txt", "#!/bin/sh\ntouch /tmp/ran\n");
     const std::string full = QFileInfo(folder).canonicalFilePath().toStdString() + "/";
     const std::string given = QDir::cleanPath(folder).toStdString() + "/";
     struct TCase {
@@ -461,7 +480,11 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
          "The file " + given + "gone.wav of this entry does not exist."},
         {"Missing movie", "Movie", "gone.mp4",
          "The file " + given + "gone.mp4 of this entry does not exist."},
+        {"Folder as score", "Quavertone", "Scores", given + "Scores of this entry is a folder, not a file."},
         {"Missing Word", "Word", "gone.doc", "The file " + given + "gone.doc of this entry does not exist."},
+        {"Desktop entry", "Word", "tool.desktop", "The viewer does not hand tool.desktop to other programs"},
+        {"Entry named as document", "Word", "entry.doc", "The viewer does not hand entry.doc to other programs"},
+        {"Script named as text", "Word", "script.txt", "The viewer does not hand script.txt to other programs"},
         {"No file", "Picture", "", "This entry of the book names no file."},
         {"Page without web pane", "Html", "page.html",
          "Web pages cannot be shown: the viewer was started without its web pane."},
@@ -508,6 +531,61 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
     EXPECT_GT(form->PVTracks->GetNodeCount(), 0);
     EXPECT_TRUE(form->APlay->isEnabled());
     EXPECT_TRUE(Messages.empty());
+}
+
+// The desktop's opener stands in a folder put first on the search path: it
+// notes the file it is given and ends with the code the test wrote.
+class TFakeOpener {
+public:
+    TFakeOpener() : FPath(qgetenv("PATH")) {
+        WriteFile(Bin.path() + "/xdg-open", "#!/bin/sh\necho \"$1\" >>\"$(dirname \"$0\")/opened\"\n"
+                                            "exit \"$(cat \"$(dirname \"$0\")/code\")\"\n");
+        QFile(Bin.path() + "/xdg-open").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (Bin.path() + ":").toUtf8() + FPath);
+    }
+    ~TFakeOpener() { qputenv("PATH", FPath); }
+    void ExitWith(int code) { WriteFile(Bin.path() + "/code", QByteArray::number(code)); }
+    QStringList Opened() const {
+        QFile file(Bin.path() + "/opened");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
+private:
+    QTemporaryDir Bin;
+    QByteArray FPath;
+};
+
+TEST_F(ViewerForm, WordOpenSaysWhenNoProgramOpensTheDocument) {
+    TFakeOpener opener;
+    auto form = Make("<xml><element name=Letter kind=Word>letter.doc</element></xml>");
+    ASSERT_EQ(form->VisiblePane(), form->PWord);
+    EXPECT_EQ(form->LWord->text(), "letter.doc");
+    const QString letter = QFileInfo(Shared->Folder + "letter.doc").canonicalFilePath();
+    // The opener's codes: a program took it; none could (4); no method (3).
+    struct TCase {
+        int Code;
+        bool Said;
+    };
+    for (const TCase c : {TCase{0, false}, TCase{4, true}, TCase{3, true}}) {
+        Messages.clear();
+        opener.ExitWith(c.Code);
+        const int before = int(opener.Opened().size());
+        form->CBOpenWord->click();
+        for (int i = 0; i < 500 && (int(opener.Opened().size()) == before ||
+                                    !form->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty());
+             ++i)
+            QTest::qWait(10);
+        QTest::qWait(20);
+        ASSERT_EQ(opener.Opened().size(), before + 1) << c.Code;
+        EXPECT_EQ(opener.Opened().back(), letter);
+        if (c.Said) {
+            ASSERT_EQ(Messages.size(), 1u) << c.Code;
+            EXPECT_EQ(Messages[0], "Warning: No program on this system opens letter.doc.");
+        } else {
+            EXPECT_TRUE(Messages.empty()) << c.Code;
+        }
+    }
 }
 
 TEST_F(ViewerForm, BrokenFirstScoreShowsItsMessageAtStart) {
@@ -612,14 +690,138 @@ TEST_F(ViewerForm, EachScoreIsLaidOutFromItsOwnSettings) {
                 "<system-layout><system-distance>5</system-distance></system-layout>"
                 "<staff-layout><staff-distance>5</staff-distance></staff-layout></defaults>")));
     WriteFile(Shared->Folder + "plain.xml", QByteArray::fromStdString(PlainMusicXml(40, "")));
-    auto form = Make("<xml><element name=Plain kind=Quavertone>plain.xml</element>"
-                     "<element name=Close kind=Quavertone>close.xml</element></xml>");
-    const std::vector<int> first = RowTops(*form->QVScore);
-    ASSERT_GT(first.size(), 2u);
-    Select(*form, form->Elements->index(1, 0));
-    ASSERT_NE(RowTops(*form->QVScore), first);
-    Select(*form, form->Elements->index(0, 0));
-    EXPECT_EQ(RowTops(*form->QVScore), first);
+    // A MIDI file (a karaoke file) takes the page of a new score too.
+    QFile::remove(Shared->Folder + "words.kar");
+    ASSERT_TRUE(QFile::copy(QString(QV_SOURCE_DIR) + "/tests/data/viewer/words.kar", Shared->Folder + "words.kar"));
+    for (const char* first : {"plain.xml", "words.kar"}) {
+        auto form = Make(std::string("<xml><element name=First kind=Quavertone>") + first +
+                         "</element><element name=Close kind=Quavertone>close.xml</element></xml>");
+        const std::vector<int> tops = RowTops(*form->QVScore);
+        const int pages = form->CMWindow->FPageCount;
+        ASSERT_GT(tops.size(), 1u) << first;
+        Select(*form, form->Elements->index(1, 0));
+        ASSERT_NE(RowTops(*form->QVScore), tops) << first;
+        Select(*form, form->Elements->index(0, 0));
+        EXPECT_EQ(RowTops(*form->QVScore), tops) << first;
+        EXPECT_EQ(form->CMWindow->FPageCount, pages) << first;
+        EXPECT_TRUE(Messages.empty()) << first;
+    }
+}
+
+// The names the chord symbols of the shown score read, in score order.
+std::vector<std::string> ChordNames(const qv::TQVScore& score) {
+    std::vector<std::string> names;
+    for (int p = 0; p < score.GetPieceCount(); ++p)
+        for (int a = 0; a < score.GetPiece(p)->GetPartCount(); ++a) {
+            const qv::TQVPart* part = score.GetPiece(p)->GetPart(a);
+            for (int m = 0; m < part->GetMeasureCount(); ++m)
+                for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i)
+                    if (const auto* chord = dynamic_cast<const qv::TQVChord*>(part->GetMeasure(m)->GetItem(i))) {
+                        std::string name;
+                        for (const qv::TQVChordToken& token : chord->Segments) name += token.Text;
+                        names.push_back(name);
+                    }
+        }
+    return names;
+}
+
+TEST_F(ViewerForm, ChordSymbolsShowTheirRootKindAndBass) {
+    // A kind spelled by the file with a bass, and chords written after a
+    // backup: a kind of its own spelling, one named by its kind, one with
+    // a bass and no kind text.
+    const auto harmony = [](const std::string& root, const std::string& kind, const std::string& text,
+                            const std::string& bass) {
+        std::string xml = "<harmony><root><root-step>" + root.substr(0, 1) + "</root-step>" +
+                          (root.size() > 1 ? "<root-alter>" + std::string(root[1] == '#' ? "1" : "-1") + "</root-alter>" : "") +
+                          "</root><kind" + (text.empty() ? "" : " text=\"" + text + "\"") + ">" + kind + "</kind>";
+        if (!bass.empty())
+            xml += "<bass><bass-step>" + bass.substr(0, 1) + "</bass-step>" +
+                   (bass.size() > 1 ? "<bass-alter>" + std::string(bass[1] == '#' ? "1" : "-1") + "</bass-alter>" : "") +
+                   "</bass>";
+        return xml + "</harmony>";
+    };
+    const std::string note = "<note><pitch><step>B</step><octave>3</octave></pitch><duration>4</duration>"
+                             "<voice>1</voice><type>whole</type></note>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\"><part-list><score-part id=\"P1\">"
+        "<part-name>Guitar</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\">"
+        "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<clef><sign>G</sign><line>2</line></clef></attributes>" +
+        harmony("B", "major-seventh", "Maj7", "D#") + note + "</measure><measure number=\"2\">" + note +
+        "<backup><duration>4</duration></backup>" + harmony("A", "suspended-second", "sus2", "") +
+        "<forward><duration>1</duration></forward>" + harmony("C", "major-seventh", "", "") +
+        "<forward><duration>1</duration></forward>" + harmony("F", "major", "", "E") +
+        "</measure></part></score-partwise>\n";
+    WriteFile(Shared->Folder + "chords.xml", QByteArray::fromStdString(xml));
+    auto form = Make("<xml><element name=Chords kind=Quavertone>chords.xml</element></xml>");
+    ASSERT_EQ(form->VisiblePane(), form->CMWindow) << form->ElementMessage().toStdString();
+    EXPECT_EQ(ChordNames(*form->QVScore), (std::vector<std::string>{"BMaj7/D#", "Asus2", "Cmaj7", "F/E"}));
+    EXPECT_TRUE(Messages.empty());
+    Grab(*form, "chords");
+}
+
+// A MIDI file of two tracks of `notes` quarter notes each.
+QByteArray TwoTrackMidi(int notes) {
+    const auto chunk = [](const char* name, const QByteArray& data) {
+        QByteArray bytes(name, 4);
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += char((data.size() >> shift) & 0xFF);
+        return bytes + data;
+    };
+    QByteArray file = chunk("MThd", QByteArray("\x00\x01\x00\x02\x00\x60", 6));
+    for (int track = 0; track < 2; ++track) {
+        QByteArray events;
+        for (int i = 0; i < notes; ++i) {
+            const char key = char(60 + track * 4 + i % 8);
+            events += QByteArray("\x00\x90", 2) + key + char(0x64);
+            events += QByteArray("\x60\x80", 2) + key + char(0x40);
+        }
+        events += QByteArray("\x00\xFF\x2F\x00", 4);
+        file += chunk("MTrk", events);
+    }
+    return file;
+}
+
+TEST_F(ViewerForm, DamagedFilesShowWhatCouldBeReadAndSaySoOnce) {
+    const QByteArray midi = TwoTrackMidi(64);
+    WriteFile(Shared->Folder + "whole.mid", midi);
+    // Cut inside the first track: the second is gone.
+    WriteFile(Shared->Folder + "cut.mid", midi.left(midi.size() / 3));
+    std::string nonsense = PlainMusicXml(4, "");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        nonsense.replace(nonsense.find(from), from.size(), to);
+    };
+    replace("<divisions>1</divisions>", "<divisions>0</divisions><key><fifths>99</fifths></key>");
+    replace("<octave>5</octave>", "<octave>99</octave>");
+    WriteFile(Shared->Folder + "nonsense.xml", QByteArray::fromStdString(nonsense));
+    const std::string folder = QFileInfo(Shared->Folder).canonicalFilePath().toStdString() + "/";
+    struct TCase {
+        const char* File;
+        std::string Says; // empty: nothing
+    };
+    const std::vector<TCase> cases = {
+        {"whole.mid", ""},
+        {"cut.mid", "Warning: The file \"" + folder +
+                        "cut.mid\" is damaged or holds values out of range (it ends inside a track: it was cut short; "
+                        "it holds 1 of the 2 tracks its header announces). What could be read from it is shown."},
+        {"nonsense.xml", "Warning: The file \"" + folder +
+                             "nonsense.xml\" is damaged or holds values out of range (divisions 0; fifths 99; "
+                             "octave 99). What could be read from it is shown."},
+    };
+    std::string book = "<xml>";
+    for (const TCase& c : cases) book += std::string("<element name=x kind=Quavertone>") + c.File + "</element>";
+    auto form = Make(book + "</xml>");
+    EXPECT_TRUE(Messages.empty());
+    // Each shown after the others, and again: one message each time it loads.
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = round == 0 ? 1 : 0; i < cases.size(); ++i) {
+            const TCase& c = cases[i];
+            Messages.clear();
+            Select(*form, form->Elements->index(int(i), 0));
+            EXPECT_EQ(form->VisiblePane(), form->CMWindow) << c.File;
+            EXPECT_GT(form->QVScore->GetPiece(0)->GetPart(0)->GetMeasureCount(), 1) << c.File;
+            EXPECT_EQ(Messages, c.Says.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Says})
+                << c.File;
+        }
 }
 
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
@@ -666,6 +868,75 @@ TEST_F(ViewerForm, WindowPlaceAndListWidthAreKept) {
     qv::TQVSettingsStore settings((Shared->Folder + "QuavertonePagora.ini").toStdString());
     EXPECT_EQ(settings.ReadRegString("FProgramModule", "WindowState", ""), "wsNormal");
     EXPECT_EQ(qv::ReadViewerBounds(settings.ReadRegString("FProgramModule", "Bounds", ""), QRect()).size(), QSize(900, 700));
+}
+
+TEST(ViewerBounds, PlaceKeptOnTheScreen) {
+    const QRect screen(0, 0, 1600, 1000);
+    struct TCase {
+        QRect Stored;
+        bool FirstStart;
+        QRect Expected;
+    };
+    const std::vector<TCase> cases = {
+        // A first start: the default size, centred.
+        {QRect(0, 0, 1024, 720), true, QRect(288, 140, 1024, 720)},
+        {QRect(100, 50, 800, 600), false, QRect(100, 50, 800, 600)},
+        // Above or left of the screen, or past its right and bottom edges.
+        {QRect(0, -20, 1024, 720), false, QRect(0, 0, 1024, 720)},
+        {QRect(-700, -500, 800, 600), false, QRect(0, 0, 800, 600)},
+        {QRect(1500, 900, 800, 600), false, QRect(800, 400, 800, 600)},
+        // Larger than the screen: cut to it.
+        {QRect(10, 10, 3000, 2000), false, QRect(0, 0, 1600, 1000)},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(qv::PlaceViewerWindow(c.Stored, c.FirstStart, screen), c.Expected) << c.Stored.x();
+    // A screen whose free area does not start at 0 (a panel at the top).
+    EXPECT_EQ(qv::PlaceViewerWindow(QRect(0, 0, 800, 600), false, QRect(0, 30, 1600, 970)), QRect(0, 30, 800, 600));
+}
+
+TEST_F(ViewerForm, FirstStartOpensMaximisedAndAStoredPlaceStaysOnTheScreen) {
+    const QString ini = Shared->Folder + "QuavertonePagora.ini";
+    Shared->WriteBook("<xml><element name=Short kind=Quavertone>Scores/short.sfd</element></xml>");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto bounds = [](const QRect& r) {
+        return std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.width()) + "," +
+               std::to_string(r.height());
+    };
+    const QRect inside = QRect(20, 30, 500, 300).translated(available.topLeft());
+    QRect first(0, 0, std::min(1024, available.width()), std::min(720, available.height()));
+    first.moveCenter(available.center());
+    struct TCase {
+        std::string Bounds; // empty: none stored
+        const char* State;
+        bool Maximised;
+        QRect Normal; // the place when not maximised
+    };
+    const std::vector<TCase> cases = {
+        {"", "", true, first},
+        {"-300,-400,500,300", "wsNormal", false, QRect(available.topLeft(), QSize(500, 300))},
+        {bounds(inside), "wsNormal", false, inside},
+        {bounds(inside), "wsMaximized", true, inside},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(ini);
+        if (!c.Bounds.empty()) {
+            qv::TQVSettingsStore settings(ini.toStdString());
+            settings.WriteRegString("FProgramModule", "Bounds", c.Bounds);
+            settings.WriteRegString("FProgramModule", "WindowState", c.State);
+        }
+        {
+            TFViewerModule form(Start());
+            form.show();
+            QApplication::processEvents();
+            EXPECT_EQ(form.isMaximized(), c.Maximised) << c.Bounds;
+            if (!c.Maximised) EXPECT_EQ(QRect(form.pos(), form.size()), c.Normal) << c.Bounds;
+            form.close();
+        }
+        // The normal place is kept for the next start, also when maximised.
+        qv::TQVSettingsStore settings(ini.toStdString());
+        EXPECT_EQ(qv::ReadViewerBounds(settings.ReadRegString("FProgramModule", "Bounds", ""), QRect()), c.Normal)
+            << c.Bounds;
+        EXPECT_EQ(settings.ReadRegString("FProgramModule", "WindowState", ""), c.Maximised ? "wsMaximized" : "wsNormal");
+    }
 }
 
 TEST_F(ViewerForm, ScoreWindowTakesNavigationKeysOnly) {

@@ -111,6 +111,9 @@ public:
     qint64 Duration() const override { return Opened ? Length : 0; }
     qint64 Position() const override { return Opened ? At : 0; }
     QString ErrorText() const override { return Error; }
+    // Why nothing is heard, as the test sets it (empty: an output exists).
+    QString NoOutput;
+    QString NoOutputText() const override { return NoOutput; }
     // The file plays to its end (or fails): the player stops and says so.
     void End(const QString& error = {}) {
         At = Length;

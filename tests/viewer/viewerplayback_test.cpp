@@ -157,7 +157,8 @@ TEST_F(ViewerPlaybackTest, PanelControlsReachTheScoreWindowAndAreStored) {
     EXPECT_EQ(Form->CMWindow->FTempoScale, 150);
     EXPECT_EQ(Form->Settings().ReadRegInteger("Play", "Tempo", 0), 150);
     const int tempo = Form->CMWindow->GetPieceTempo();
-    EXPECT_EQ(panel.TempoHintText, qv::TempoHint("Tempo:", 150, tempo));
+    // The language file's word, then the figures.
+    EXPECT_EQ(panel.TempoHintText, "Tempo = 150% * " + std::to_string(tempo) + " = " + std::to_string(tempo * 150 / 100));
     panel.ETone->setValue(-12);
     EXPECT_EQ(Form->CMWindow->Tone(), -12);
     panel.CBMetronome->click();
@@ -261,6 +262,42 @@ TEST_F(ViewerPlaybackTest, ASoundShowsItsTimeAndItsEndOrFailureGivesTheTransport
     EXPECT_TRUE(Form->APlay->isEnabled());
     Select("Score");
     EXPECT_TRUE(time->isHidden());
+}
+
+// Without a sound output a sound or movie still counts its time, and the
+// viewer says once that it plays without sound; once an output is found the
+// next loss is said again.
+TEST_F(ViewerPlaybackTest, SoundsAndMoviesWithoutAnOutputSaySoOnce) {
+    MakeForm();
+    Media->NoOutput = "the system has no sound output device";
+    struct TCase {
+        const char* Element;
+        bool Said;
+    };
+    for (const TCase c : {TCase{"Tone", true}, TCase{"Tone", false}, TCase{"Movie", false}}) {
+        Messages.clear();
+        Select(c.Element);
+        Form->APlay->trigger();
+        EXPECT_TRUE(Media->IsPlaying) << c.Element;
+        ASSERT_EQ(Messages.size(), c.Said ? 1u : 0u) << c.Element;
+        if (c.Said) EXPECT_EQ(Messages[0].second, "tone.wav plays without sound: the system has no sound output device.");
+        Form->AStop->trigger();
+    }
+    Media->NoOutput.clear();
+    Select("Tone");
+    Form->APlay->trigger();
+    Form->AStop->trigger();
+    Media->NoOutput = "the system has no sound output device";
+    Messages.clear();
+    Select("Movie");
+    Form->APlay->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].second, "m.mp4 plays without sound: the system has no sound output device.");
+    // A score says nothing of the media library.
+    Messages.clear();
+    Select("Score");
+    Form->APlay->trigger();
+    EXPECT_TRUE(Messages.empty());
 }
 
 // The platform's player itself: a sound plays to its end and says so; a

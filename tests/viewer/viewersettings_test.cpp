@@ -1,6 +1,6 @@
 // The viewer's settings dialog: the play devices listed by index, Ok through
 // the main form's setters, Cancel restoring the device, the metronome
-// duration that matches no button, the drum lists and the device test.
+// duration's button at start, the drum lists and the device test.
 #include "tests/viewer/viewerfixture.h"
 
 #include "playback/devices/device.h"
@@ -94,27 +94,32 @@ TEST_F(ViewerSettingsTest, WithoutTestFileOrDrumMapTheirControlsStayEmpty) {
     EXPECT_FALSE(Form->Settings().ValueExists("Tools", "FirstNote"));
 }
 
-TEST_F(ViewerSettingsTest, DurationMatchingNoButtonIsKeptUnlessOneIsPressed) {
+TEST_F(ViewerSettingsTest, DurationStartsAtTheStoredButtonOrTheSixtyFourth) {
     MakeForm();
     ASSERT_EQ(Form->MetrDuration, 1);
     {
+        // The stored default matches no button: the 64th is pressed, and Ok
+        // stores it.
         qv::TFViewerSettings dialog(*Form);
-        EXPECT_EQ(dialog.GDuration->checkedId(), -1);
+        EXPECT_EQ(dialog.GDuration->checkedId(), 4);
+        EXPECT_TRUE(dialog.CBDur[4]->isChecked());
         dialog.BBOk->click();
-        EXPECT_EQ(Form->MetrDuration, 1);
-        EXPECT_FALSE(Form->Settings().ValueExists("Tools", "MetrDuration"));
+        EXPECT_EQ(Form->MetrDuration, 8);
+        EXPECT_EQ(Form->Settings().ReadRegInteger("Tools", "MetrDuration", 0), 8);
     }
     {
         qv::TFViewerSettings dialog(*Form);
         dialog.CBDur[2]->click(); // a sixteenth
+        EXPECT_FALSE(dialog.CBDur[4]->isChecked());
         dialog.BBOk->click();
         EXPECT_EQ(Form->MetrDuration, 32);
         EXPECT_EQ(Form->Settings().ReadRegInteger("Tools", "MetrDuration", 0), 32);
     }
-    // A stored value of a button presses it; Ok leaves it as it is.
+    // A stored value of a button presses it; Cancel leaves the duration.
     qv::TFViewerSettings dialog(*Form);
-    EXPECT_TRUE(dialog.CBDur[2]->isChecked());
-    dialog.BBOk->click();
+    EXPECT_EQ(dialog.GDuration->checkedId(), 2);
+    dialog.CBDur[0]->click();
+    dialog.BBCancel->click();
     EXPECT_EQ(Form->MetrDuration, 32);
 }
 

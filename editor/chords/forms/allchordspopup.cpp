@@ -160,12 +160,22 @@ void TFAllChords::ChordClick(TECCharButton& button) {
     }
 }
 
+void TFAllChords::TakeActivationBack() {
+    // After a dialog it opened, the popup takes the activation back, so that
+    // a click elsewhere closes it as before.
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
 void TFAllChords::CBPlusClick() {
     Busy = true;
     try {
         const bool taken = OnImport && OnImport();
         Busy = false;
         if (taken) BuildButtons();
+        TakeActivationBack();
     } catch (const std::exception& error) {
         Busy = false;
         if (OnMessage) OnMessage(windowTitle().toStdString(), error.what(), 0, mbOk);
@@ -184,6 +194,7 @@ void TFAllChords::CBMinusClick() {
         }
         Busy = false;
         BuildButtons();
+        TakeActivationBack();
     } catch (const std::exception& error) {
         Busy = false;
         if (OnMessage) OnMessage(windowTitle().toStdString(), error.what(), 0, mbOk);

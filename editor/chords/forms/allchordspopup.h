@@ -60,6 +60,8 @@ public:
     std::function<void(TQVChordDescription& description)> OnChordChosen;
 
 private:
+    void TakeActivationBack();
+
     TQVChordLibrary& FLibrary;
     TQVSettingsStore* FStore = nullptr;
     QWidget* FContent = nullptr;

@@ -208,8 +208,8 @@ void TFChords::CreateButtons() {
         {"CBChordDiesis1", "#", "Sharp (Diesis)", 16, 20},
         {"CBChordBemol1", "b", "Flat (Bemol)", 16, 20},
         {"CBFrameName", "Frame name", "Frame name", 20, 64},
-        {"CBChords", "Chords", "All chords", 0, 49},
-        {"CBUserFrame", "Diagram", "Create diagram", 0, 49},
+        {"CBChords", "Chords", "All chords", 0, 64},
+        {"CBUserFrame", "Diagram", "Create diagram", 0, 64},
     };
     PChordButtons = new QWidget(inner);
     PChordButtons->setObjectName("PChordButtons");
@@ -217,8 +217,9 @@ void TFChords::CreateButtons() {
     for (const char* name : {"CBChordMinor", "CBChordMajor", "CBChordOmit", "CBChordAdd5", "CBChordAdd7",
                              "CBChordAdd9", "CBChordAdd11", "CBChordAdd13", "CBChordNote1"})
         Button(name)->SetDropWidth(10);
-    Button("CBChords")->SetDropWidth(49);
-    Button("CBUserFrame")->SetDropWidth(49);
+    // Their captions show beside the arrow; a click on either part opens.
+    Button("CBChords")->SetDropWidth(12);
+    Button("CBUserFrame")->SetDropWidth(12);
     Button("CBChordAug")->setVisible(false);
 
     BChords = new QFrame(inner);
@@ -1241,12 +1242,9 @@ void TFChords::ArrangeButtons() {
         iy += 6;
         Button("CBFrameName")->move(2, iy);
         iy += row;
-        // Drop parts across their whole width, their arrows pointing down.
-        for (const char* name : {"CBChords", "CBUserFrame"}) {
-            Button(name)->setGeometry(2, iy, 49, 12);
-            Button(name)->SetDropWidth(49);
-        }
-        iy += 13;
+        // Under the frame name, as wide, captioned beside their arrows.
+        for (const char* name : {"CBChords", "CBUserFrame"}) Button(name)->move(2, iy);
+        iy += row;
         PChords->move(0, iy);
         PFrames->move(0, iy);
         track(Button("CBFrameName"));
@@ -1292,14 +1290,11 @@ void TFChords::ArrangeButtons() {
         BChords->setFrameShape(QFrame::VLine);
         BChords->setGeometry(ix, 2, 5, 53);
         ix += 6;
+        // The frame name's column: the chord or diagram button in its first
+        // place, captioned beside its arrow.
+        for (const char* name : {"CBChords", "CBUserFrame"}) Button(name)->move(ix, 2);
         Button("CBFrameName")->move(ix, 2 + row);
         ix += 65;
-        // Drop parts the strip's width, so that their arrows show.
-        for (const char* name : {"CBChords", "CBUserFrame"}) {
-            Button(name)->setGeometry(ix, 2, 12, 53);
-            Button(name)->SetDropWidth(12);
-        }
-        ix += 13;
         PChords->move(ix, 0);
         PFrames->move(ix, 0);
         track(Button("CBFrameName"));
@@ -1365,6 +1360,7 @@ TFChooseChordMode* TFChords::ShowModeChooser() {
     if (!FModeChooser) {
         FModeChooser = new TFChooseChordMode(Button("CBChordMode"));
         FModeChooser->OnHelp = [this](const QRect& rect) { FHost.ShowHelpTopic("ChordMode", rect); };
+        FModeChooser->OnHelpDone = [this] { FHost.HelpTopicDone(); };
     }
     FModeChooser->OnModeChosen = [this](int mode) {
         try {

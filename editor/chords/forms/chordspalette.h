@@ -74,8 +74,10 @@ public:
     virtual void SetAttached(bool value) {}
     // The main form's client size (a floating palette asks for no more).
     virtual QSize MainClientSize() { return {1200, 800}; }
-    // Topic of the help bubble beside a rectangle (the mode chooser's).
+    // Topic of the help bubble beside a rectangle (the mode chooser's), and
+    // back to the main form's topics once that is closed.
     virtual void ShowHelpTopic(const std::string& topic, const QRect& rect) {}
+    virtual void HelpTopicDone() {}
 };
 
 // The palette's insertion modes.

@@ -114,6 +114,10 @@ void TFChooseChordMode::showEvent(QShowEvent* event) {
 
 void TFChooseChordMode::hideEvent(QHideEvent* event) {
     TECPopupWindow::hideEvent(event);
+    try {
+        if (OnHelpDone) OnHelpDone();
+    } catch (const std::exception&) {
+    }
     // Closed, the popup goes; the palette's reference clears itself.
     deleteLater();
 }

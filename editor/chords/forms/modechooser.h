@@ -36,8 +36,10 @@ public:
 
     // The choice (the palette switches to it).
     std::function<void(int mode)> OnModeChosen;
-    // Shown: the help bubble's topic beside the popup's rectangle.
+    // Shown: the help bubble's topic beside the popup's rectangle; hidden:
+    // the bubble goes back to the main form's topics.
     std::function<void(const QRect& rect)> OnHelp;
+    std::function<void()> OnHelpDone;
 
 protected:
     void PopupKey(QKeyEvent* event) override;

@@ -7,6 +7,7 @@
 #include "editor/document/lanes/soundlane.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/common/toolwindows.h"
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <exception>
 #include <string_view>
@@ -416,38 +418,41 @@ void TQVLaneHostForm::AttachCommand() {
 void TQVLaneHostForm::RestoreRectangle() {
     const std::string text = FStore ? FStore->ReadRegString(SectionOf(FKind), "Bounds", "") : std::string();
     int left = x(), top = y(), width = this->width(), height = this->height();
-    if (!text.empty()) {
-        // Left, top and width before the first three commas, height the rest.
-        std::string fields[4];
-        size_t at = 0;
-        for (int i = 0; i < 4; ++i) {
-            const size_t comma = i < 3 ? text.find(',', at) : std::string::npos;
-            fields[i] = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            if (comma == std::string::npos) break;
-            at = comma + 1;
-        }
-        left = IntegerOr(fields[0], left);
-        top = IntegerOr(fields[1], top);
-        width = IntegerOr(fields[2], width);
-        height = IntegerOr(fields[3], height);
-        // No window of no size: the design size stays.
-        if (width <= 0 || height <= 0) {
-            width = this->width();
-            height = this->height();
-        }
-        // A rectangle far off to the left or above comes back (not in the
-        // lyric and event windows).
-        if (FKind != TQVLaneKind::lkLyrics && FKind != TQVLaneKind::lkEvents) {
-            if (left < -width) left = 0;
-            if (top < -height) top = 0;
-        }
+    // Left, top and width before the first three commas, height the rest.
+    std::string fields[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : std::string::npos;
+        fields[i] = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    // Without a stored place (none, or no number where the place is) the
+    // window opens where floating tool windows open (PlaceToolWindow, when
+    // it shows).
+    const bool stored = !text.empty() && (IntegerOr(fields[0], INT_MIN) != INT_MIN || IntegerOr(fields[1], INT_MIN) != INT_MIN);
+    left = IntegerOr(fields[0], left);
+    top = IntegerOr(fields[1], top);
+    width = IntegerOr(fields[2], width);
+    height = IntegerOr(fields[3], height);
+    // No window of no size: the design size stays.
+    if (width <= 0 || height <= 0) {
+        width = this->width();
+        height = this->height();
+    }
+    resize(width, height);
+    if (!stored) return;
+    // A rectangle far off to the left or above comes back (not in the
+    // lyric and event windows).
+    if (FKind != TQVLaneKind::lkLyrics && FKind != TQVLaneKind::lkEvents) {
+        if (left < -width) left = 0;
+        if (top < -height) top = 0;
     }
     QSize screen(1024, 768);
     const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
     if (const QScreen* s = main ? main->screen() : QGuiApplication::primaryScreen()) screen = s->geometry().size();
     left = std::min(std::max(left, -20), screen.width() - 20);
     top = std::min(std::max(top, 0), screen.height() - 20);
-    resize(width, height);
     move(left, top);
 }
 
@@ -489,6 +494,7 @@ void TQVLaneHostForm::resizeEvent(QResizeEvent* event) {
 
 void TQVLaneHostForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) PlaceToolWindow(*this);
     // The skin's caption button attaches while the own style is on.
     CBAttach->setVisible(!OwnInterfaceStyle());
     PlaceControls();

@@ -62,17 +62,35 @@ int TFChooseControl::GetControl() const {
     return item && item->isSelected() ? item->data(Qt::UserRole).toInt() : FControl;
 }
 
+void TFChooseControl::Choose(const QListWidgetItem* item) {
+    // The answer is the entry taken, whatever the list's selection says.
+    if (item) FControl = item->data(Qt::UserRole).toInt();
+    accept();
+}
+
 void TFChooseControl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+        Choose(LBControls->currentItem());
         return;
     }
     QDialog::keyPressEvent(event); // Esc rejects
 }
 
+void TFChooseControl::done(int result) {
+    // Closing takes the activation away: that is no cancel of the answer
+    // already given.
+    FClosing = true;
+    QDialog::done(result);
+}
+
+void TFChooseControl::showEvent(QShowEvent* event) {
+    FClosing = false;
+    QDialog::showEvent(event);
+}
+
 void TFChooseControl::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) reject();
+    if (event->type() == QEvent::ActivationChange && !FClosing && isVisible() && !isActiveWindow()) reject();
 }
 
 bool TFChooseControl::eventFilter(QObject* watched, QEvent* event) {
@@ -80,10 +98,11 @@ bool TFChooseControl::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (QListWidgetItem* item = LBControls->itemAt(mouse->position().toPoint())) {
             LBControls->setCurrentItem(item);
-            accept();
+            Choose(item);
             return true;
         }
     }
+
     return QDialog::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QListWidget;
+class QListWidgetItem;
 
 namespace qv {
 
@@ -23,13 +24,20 @@ public:
 
     QListWidget* LBControls = nullptr;
 
+    void done(int result) override;
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Takes an entry (its number is the answer) and confirms.
+    void Choose(const QListWidgetItem* item);
+
     int FControl = 0;
+    bool FClosing = false;
 };
 
 // An entry of the chooser: "  0.Bank Select MSB", the number right-aligned

@@ -205,6 +205,52 @@ TEST(PropertyView, AValueChangesWhenItsTypeOrItsContentDiffers) {
     }
 }
 
+// The caption column edits only where its column item is made editable
+// and the node allows it, and then only when asked (F2 or a typed key):
+// moving onto the caption shows no editor, so clicks keep reaching the row.
+// Enter stores the caption with the change event and closes the editor.
+TEST(PropertyView, CaptionsEditOnRequestWhereTheirColumnAllows) {
+    TViewFixture f;
+    TECPropertyNode* node = f.Add(nullptr, "Voice 1", esEdit);
+    TECPropertyNode* locked = f.Add(nullptr, "Staff 1", esEdit);
+    locked->SetEditable(0, false);
+    auto asked = [&](TECPropertyNode* n, Qt::Key key, const QString& text = {}) {
+        f.view->SelectNode(n);
+        f.view->FocusCell(0, n->RowIndex() + f.view->FixedRows());
+        f.view->setFocus();
+        EXPECT_FALSE(f.view->EditorMode()) << "no editor by a move";
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(f.view, &press);
+        return f.view->EditorMode();
+    };
+    // A column of the default settings: captions never edit.
+    EXPECT_FALSE(asked(node, Qt::Key_F2));
+    EXPECT_FALSE(asked(node, Qt::Key_S, "S"));
+    EXPECT_EQ(node->Caption(), "Voice 1");
+
+    f.view->Column(0)->SetEditType(etString);
+    f.view->Column(0)->SetEditStyle(esEdit);
+    EXPECT_FALSE(asked(locked, Qt::Key_F2)) << "the node's flag locks it";
+    ASSERT_TRUE(asked(node, Qt::Key_S, "S"));
+    TPropInplaceEditor* editor = f.view->Editor();
+    EXPECT_EQ(editor->text(), "S") << "the typed key replaces the caption";
+    f.changed.clear();
+    Type(editor, "oprano");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(node->Caption(), "Soprano");
+    EXPECT_EQ(f.changed, std::vector<TECPropertyNode*>{node});
+    EXPECT_FALSE(f.view->EditorMode()) << "Enter ends the caption's edit";
+    EXPECT_EQ(node->GetCell(0), QVariant("Soprano"));
+
+    // F2 opens it with the caption; the value cells edit as before.
+    ASSERT_TRUE(asked(node, Qt::Key_F2));
+    EXPECT_EQ(f.view->Editor()->text(), "Soprano");
+    f.view->FocusCell(1, node->RowIndex() + f.view->FixedRows());
+    EXPECT_TRUE(f.view->EditorMode());
+    f.view->FocusCell(0, node->RowIndex() + f.view->FixedRows());
+    EXPECT_FALSE(f.view->EditorMode()) << "a move back onto the caption asks nothing";
+}
+
 TEST(PropertyView, BooleanCellsToggleBySpaceAndClick) {
     TViewFixture f;
     TECPropertyNode* node = f.view->AddNode(nullptr, "Mute", esEdit, nullptr);
@@ -382,9 +428,13 @@ TEST(PropertyView, RefusedCharactersBeepAndNeverReachTheText) {
     Type(editor, "abc");
     EXPECT_EQ(beeps, 3);
     EXPECT_EQ(editor->text(), "7");
+    // The editor started with its text selected; the refused characters
+    // left it so, and what is accepted takes the old value's place.
     Type(editor, "-2");
     EXPECT_EQ(beeps, 3);
-    EXPECT_EQ(editor->text(), "7-2");
+    EXPECT_EQ(editor->text(), "-2");
+    Type(editor, "5");
+    EXPECT_EQ(editor->text(), "-25");
 
     // A choose-only list cell takes no typing, ignores Delete, and still
     // takes a picked item.

@@ -118,6 +118,29 @@ TEST_F(MenuTest, HoverMovesBetweenBarItemsWithinOneTickAndOpensSubMenusAfterTheD
     EXPECT_EQ(PopupOf(File), filePopup);
 }
 
+// Alt with an underlined letter opens that bar item's popup with the
+// keyboard in the bar; resting the pointer on an item with children there
+// opens its popup after the delay, as after a click. A letter no item has
+// opens nothing.
+TEST_F(MenuTest, AnUnderlinedLetterOpensItsMenuAndHoverWorksThereToo) {
+    BuildMainMenu();
+    qvtest::FocusOn(Host);
+    EXPECT_FALSE(Bar->OpenByAccelerator(QChar('q')));
+    EXPECT_EQ(Bar->Item()->OpenChild(), nullptr);
+    ASSERT_TRUE(Bar->OpenByAccelerator(QChar('e')));
+    EXPECT_EQ(Bar->Item()->OpenChild(), Edit);
+    ASSERT_TRUE(Bar->OpenByAccelerator(QChar('F')));
+    EXPECT_EQ(Bar->Item()->OpenChild(), File);
+    EXPECT_TRUE(Bar->hasFocus());
+    TECSubMenu* filePopup = PopupOf(File);
+    ASSERT_NE(filePopup, nullptr);
+    qvtest::SendMouse(filePopup, QEvent::MouseMove, Centre(Recent));
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_NE(PopupOf(Recent), nullptr);
+    Bar->Escape();
+    EXPECT_EQ(Bar->Item()->OpenChild(), nullptr);
+}
+
 TEST_F(MenuTest, ClickOnABarItemWhosePopupTheTimerOpenedKeepsItOpen) {
     BuildMainMenu();
     qvtest::Click(Bar, Centre(File));

@@ -1,6 +1,7 @@
 // Menu items: tree operations, held updates, layout, image choice and painting.
 #include "tests/controls/menus/menus_fixture.h"
 
+#include <QFontMetricsF>
 #include <QScreen>
 
 #include "platform/graphics/canvas.h"
@@ -11,11 +12,7 @@ namespace {
 using namespace qv;
 using qvtest::MenuTest;
 
-int TextWidth(const QString& text, const TQVFont& font) {
-    TQVCanvas canvas;
-    canvas.SetFont(font);
-    return canvas.TextWidth(text.toStdString());
-}
+int TextWidth(const QString& text, const TQVFont& font) { return DrawnTextWidth(text.toStdString(), font); }
 
 TEST_F(MenuTest, TreeOperationsFindMoveAndIgnoreOutOfRange) {
     TECMenuItem* root = Bar->Item();
@@ -170,6 +167,40 @@ TEST_F(MenuTest, LongListOpensAtMenuHeightWithScrollBar) {
     EXPECT_EQ(small->height(), View->ContentBounds().Bottom + 2);
     EXPECT_FALSE(small->ScrollBarShown());
     EXPECT_EQ(qvtest::PopupOf(Edit), nullptr);
+}
+
+// A long caption (a file of the Reopen list) is drawn whole inside its
+// list: its last letter is there (the picture of the text was cut at the
+// canvas's measure, shorter than the drawn text: ".sfd" showed as ".sfc")
+// and the list ends after it.
+TEST_F(MenuTest, ALongCaptionIsDrawnWholeInsideItsList) {
+    BuildMainMenu();
+    const QString name = "/home/someone/Documents/Scores/A rather long score name of the user.sfd";
+    TECMenuItem* entry = Edit->AddNew(name);
+    Bar->Item()->SetSelected(Edit);
+    ASSERT_TRUE(Bar->Item()->OpenSelected());
+    TECSubMenu* popup = qvtest::PopupOf(Edit);
+    ASSERT_NE(popup, nullptr);
+    const QImage picture = popup->grab().toImage();
+    const QPoint origin = popup->ClientOrigin();
+    const int top = origin.y() + entry->ItemRect().Top + 1, bottom = origin.y() + entry->ItemRect().Bottom - 1;
+    const QRgb background = picture.pixel(origin.x() + entry->ItemRect().Right - 2, top);
+    int rightmost = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.width() - 1; ++x)
+            if (qGray(picture.pixel(x, y)) < qGray(background) - 80) rightmost = std::max(rightmost, x);
+    const int textLeft = origin.x() + entry->ItemRect().Left + Edit->PanelWidth() + entry->Offset() + entry->TextOffset();
+    // The width the platform's renderer gives the text in the menu's font.
+    TQVCanvas canvas;
+    canvas.SetFont(entry->Font());
+    QFont font = canvas.QtFont(entry->Font());
+    font.setPointSizeF(canvas.EmPixels(entry->Font()) * 72.0 / 96.0);
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    const int drawn = static_cast<int>(QFontMetricsF(font, &device).horizontalAdvance(name));
+    EXPECT_GE(rightmost, textLeft + drawn - 4);
+    EXPECT_LT(rightmost, origin.x() + entry->ItemRect().Right - entry->Offset());
 }
 
 TEST_F(MenuTest, AcceleratorHidesFirstAmpersandAndUnderlinesTheNextCharacter) {

@@ -109,6 +109,10 @@ TEST(MessageBlock, WrapsByTextLengthAndKeepsInsideTheScreen) {
     canvas.SetFont(font);
     EXPECT_EQ(wide.MMessageBlock->height(), static_cast<int>(wide.Lines().size()) * canvas.TextHeight("A"));
     EXPECT_EQ(wide.IWarning->height(), wide.MMessageBlock->height());
+
+    // A line break starts a new line, and no line keeps it.
+    TFMessageBlock broken("Caption", "Cannot open \"/home/user/song.sfd\":\nStream read error", 0, qv::mbOk, false);
+    EXPECT_EQ(broken.Lines(), (std::vector<std::string>{"Cannot open \"/home/user/song.sfd\":", "Stream read error"}));
 }
 
 TEST(MessageBlock, ButtonsReadFromLeftToRightWithAMargin) {

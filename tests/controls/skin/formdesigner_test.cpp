@@ -106,6 +106,21 @@ TEST(FormDesigner, TakesTheFrameOverAndGivesItBack) {
     EXPECT_EQ(form.contentsMargins(), QMargins());
     EXPECT_TRUE(form.mask().isEmpty());
 
+    // A form's own hints stay while the skin has the frame: a stay-on-top
+    // tool window stays on top (and a tool window).
+    QWidget owner;
+    QWidget tool(&owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    tool.resize(200, 100);
+    const Qt::WindowFlags toolFlags = tool.windowFlags();
+    TECFormDesigner* toolSkin = qv::MakeSkin(&tool, 3);
+    ASSERT_TRUE(toolSkin->Skinned());
+    EXPECT_TRUE(tool.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(tool.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(tool.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(tool.windowType(), Qt::Tool);
+    toolSkin->SetActive(false);
+    EXPECT_EQ(tool.windowFlags(), toolFlags);
+
     // A docked form (inside another widget) is not skinned.
     QWidget host;
     auto* docked = new QWidget(&host);

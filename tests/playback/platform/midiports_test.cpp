@@ -175,6 +175,30 @@ TEST_F(MidiPorts, InputPassesStartedMessagesWithoutClockAndActiveSensing) {
     EXPECT_FALSE(missing.Open());
     missing.Start();
     EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(input.OpenError(), "");
+}
+
+// A failed opening says which port and why.
+TEST_F(MidiPorts, AnInputThatDoesNotOpenSaysWhichAndWhy) {
+    struct TCase {
+        std::vector<std::string> Inputs;
+        int DeviceID;
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {{}, 0, "No MIDI input port is connected to this computer."},
+        {{"Keys:In"}, 2, "The chosen input 3 is not there (1 port connected)."},
+        {{"Keys:In", "Pads:In"}, -1, "The chosen input 0 is not there (2 ports connected)."},
+    };
+    for (const TCase& c : cases) {
+        TQVLoopbackMidi ports({}, c.Inputs);
+        SetMidiBackend(&ports);
+        TQVMidiInput input;
+        input.DeviceID = c.DeviceID;
+        EXPECT_FALSE(input.Open());
+        EXPECT_EQ(input.OpenError(), c.Error);
+        SetMidiBackend(&FPorts);
+    }
 }
 
 // The sequencer backend on a machine without a sequencer has no ports and

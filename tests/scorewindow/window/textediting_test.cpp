@@ -432,7 +432,10 @@ TEST(Syllables, SpaceHyphenAndUnderscoreGoOnAtTheNextNote) {
         if (c.newVerse) EXPECT_EQ(next->Lines, (TQVWideStringList{""}));
         EXPECT_EQ(f.window->FTextCaretColumn, 0);
         EXPECT_NE(f.score.FindCalcItem(next, -1), nullptr);
-        EXPECT_EQ(f.score.GetUndoCount(), undo);
+        // The advance is one undo step, named by its character; the next
+        // syllable's letters go on in it.
+        ASSERT_EQ(f.score.GetUndoCount(), undo + 1);
+        EXPECT_EQ(f.score.GetUndoRecord(undo)->Caption, std::string(1, static_cast<char>(c.ch)));
         EXPECT_EQ(next->Data().U8(LyricRec::ViewFlags) & LyricFlag::Hyphen, c.ch == u'-' ? 1 : 0);
         if (c.ch == u'_') EXPECT_GT(lyric->Data().U16(LyricRec::Extender), 0);
         // Typing goes to the next syllable; Backspace at its start goes back
@@ -440,6 +443,8 @@ TEST(Syllables, SpaceHyphenAndUnderscoreGoOnAtTheNextNote) {
         const TQVWideStringList had = next->Lines;
         f.Type(u"x", true);
         EXPECT_EQ(next->Lines[0], "x" + had[0]);
+        EXPECT_EQ(f.score.GetUndoCount(), undo + 1);
+        EXPECT_EQ(f.score.GetUndoRecord(undo)->Caption, std::string(1, static_cast<char>(c.ch)) + "x");
         next->Data().SetU8(LyricRec::ViewFlags, next->Data().U8(LyricRec::ViewFlags) & ~LyricFlag::KeepEmpty);
         f.window->TextBackspace();
         f.window->TextBackspace();

@@ -416,14 +416,17 @@ TEST(DrawingRelease, ALineKeepsItsDirectionABoxIsOrdered) {
         ASSERT_EQ(f.spy->Draws.size(), 1u) << int(kind);
         const TSpyEditing::TDrawCall& call = f.spy->Draws[0];
         EXPECT_EQ(call.Kind, kind);
-        EXPECT_EQ(call.A, release.x());
-        EXPECT_EQ(call.B, release.y());
         if (kind == 202) {
-            // The release point first, the press point second.
-            EXPECT_EQ(call.C, press.x());
-            EXPECT_EQ(call.D, press.y());
+            // A line starts where the drag started: the press point first,
+            // the release point second.
+            EXPECT_EQ(call.A, press.x());
+            EXPECT_EQ(call.B, press.y());
+            EXPECT_EQ(call.C, release.x());
+            EXPECT_EQ(call.D, release.y());
             EXPECT_EQ(call.LineEnds, 3);
         } else {
+            EXPECT_EQ(call.A, release.x());
+            EXPECT_EQ(call.B, release.y());
             EXPECT_EQ(call.C, press.x() - release.x());
             EXPECT_EQ(call.D, press.y() - release.y());
             EXPECT_EQ(call.FillColor, 0xABCDEFu);
@@ -439,8 +442,8 @@ TEST(DrawingRelease, ALineKeepsItsDirectionABoxIsOrdered) {
     f.spy->Clear();
     f.w.ReleaseDrawingTool();
     ASSERT_EQ(f.spy->Draws.size(), 1u);
-    const qv::TQVPoint anchored = f.w.PageToCursorAnchor({release.x(), release.y()});
-    EXPECT_NE(anchored, (qv::TQVPoint{release.x(), release.y()}));
+    const qv::TQVPoint anchored = f.w.PageToCursorAnchor({press.x(), press.y()});
+    EXPECT_NE(anchored, (qv::TQVPoint{press.x(), press.y()}));
     EXPECT_EQ(f.spy->Draws[0].A, anchored.X);
     EXPECT_EQ(f.spy->Draws[0].B, anchored.Y);
     // Another tool draws nothing.

@@ -5,6 +5,8 @@
     testservers.py ftp OUT [tls]               pyftpdlib; user/secret and anonymous, root OUT/root;
                                                tls: AUTH TLS required (OUT/cert.pem)
     testservers.py http OUT [STATUS]           http.server answering POST with STATUS
+    testservers.py http OUT slow               answering POST with 200 and a body of 64 KB
+                                               at 2 bytes a second
     testservers.py https OUT [STATUS]          the same over TLS (OUT/cert.pem)
 
 The FTP server writes every command line it gets to OUT/commands.txt; the
@@ -132,8 +134,9 @@ def ftp(out, mode):
     server.close_all()
 
 
-def http(out, status, tls):
-    from http.server import BaseHTTPRequestHandler, HTTPServer
+def http(out, status, tls, slow=False):
+    import time
+    from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
     count = [0]
 
@@ -148,13 +151,26 @@ def http(out, status, tls):
                 json.dump({"path": self.path, "version": self.request_version, "tls": tls,
                            "authorization": self.headers.get("Authorization", "")}, f)
             self.send_response(status)
+            if not slow:
+                self.end_headers()
+                self.wfile.write(b"answer")
+                return
+            self.send_header("Content-Length", str(64 * 1024))
             self.end_headers()
-            self.wfile.write(b"answer")
+            try:
+                for _ in range(32 * 1024):
+                    self.wfile.write(b"..")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
 
         def log_message(self, *args):
             pass
 
-    class Server(HTTPServer):
+    class Server(ThreadingHTTPServer):
+        daemon_threads = True
+
         def verify_request(self, request, client_address):
             with open(os.path.join(out, "connections.txt"), "a") as f:
                 f.write("%s:%d\n" % client_address)
@@ -179,5 +195,7 @@ if __name__ == "__main__":
         smtp(out, extra or "plain")
     elif kind == "ftp":
         ftp(out, extra)
+    elif extra == "slow":
+        http(out, 200, kind == "https", slow=True)
     else:
         http(out, int(extra or "200"), kind == "https")

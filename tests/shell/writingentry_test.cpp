@@ -1,0 +1,408 @@
+// Entering and correcting music on the real main form: the Keyboard tab's
+// modes, undo, lyrics and the structure commands.
+#include "tests/shell/writingfixture.h"
+
+#include "controls/buttons/charbutton.h"
+#include "editing/editing.h"
+#include "editor/document/measurenumber.h"
+#include "editor/palettes/choosers.h"
+#include "editor/palettes/keyboardpalette.h"
+#include "editor/shell/designpanel.h"
+#include "editor/shell/keyboardpanel.h"
+#include "editor/tools/design.h"
+#include "editor/tools/elementdialogs.h"
+#include "layout/layoutrecords.h"
+#include "model/lyric.h"
+#include "model/rest.h"
+#include "scorewindow/drawpage.h"
+
+#include <QButtonGroup>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+#include <pugixml.hpp>
+
+namespace qvtest {
+namespace {
+
+class WritingEntryTest : public MusicWritingTest {};
+
+// A chord built with the Keyboard tab's chord mode stays when the mode is
+// left, by its key or by its button: the next note follows it.
+TEST_F(WritingEntryTest, LeavingChordModeTheNextNoteFollowsTheChord) {
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the chord button clicked" : "the chord key");
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        Tab(tlKeyboard);
+        auto* panel = dynamic_cast<TQVKeyboardPanel*>(Form->ToolPanel(tlKeyboard));
+        ASSERT_NE(panel, nullptr);
+        TECCharButton& chord = *panel->Palette().findChild<TECCharButton*>("CBChord");
+        auto toggleChord = [&] {
+            if (!byButton) return Press(Qt::Key_Slash);
+            const QPointF at(chord.width() / 2.0, chord.height() / 2.0);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, at, chord.mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&chord, &click);
+            }
+        };
+        // A half-note chord D+F, then a quarter B.
+        Press(Qt::Key_2);
+        toggleChord();
+        ASSERT_TRUE(chord.Down());
+        Type({Qt::Key_D, Qt::Key_F});
+        toggleChord();
+        ASSERT_FALSE(chord.Down());
+        Type({Qt::Key_3, Qt::Key_J});
+        const std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+        ASSERT_EQ(notes.size(), 3u);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(notes[i]->Position(), 0);
+            EXPECT_EQ(notes[i]->Duration(), 256);
+        }
+        EXPECT_EQ(notes[2]->Position(), 256);
+        EXPECT_EQ(notes[2]->Duration(), 128);
+        EXPECT_EQ(editor.QVWindow->FCursorTick, 384);
+        // Chord mode left without a chord entered: the cursor stays.
+        toggleChord();
+        toggleChord();
+        EXPECT_EQ(editor.QVWindow->FCursorTick, 384);
+        SaveShellGrab(*editor.QVWindow, "chord-then-note");
+        Form.reset();
+    }
+}
+
+// Keyboard tab, the caret in an empty measure: a wrong note typed and
+// undone leaves the caret where the note stood, so the right one typed then
+// takes its place, however often the user undoes and types again.
+TEST_F(WritingEntryTest, UndoingATypedNoteTakesTheCaretBackToIt) {
+    // In the empty measure and after two quarters; undone by Ctrl+Z and by
+    // the Edit menu's Undo.
+    for (const auto& [before, byMenu] : {std::pair{0, false}, std::pair{2, false}, std::pair{0, true}}) {
+        SCOPED_TRACE(testing::Message() << before << (byMenu ? " menu" : " key"));
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        Press(Qt::Key_3);
+        for (int i = 0; i < before; ++i) Press(Qt::Key_A);
+        const int at = before * 128;
+        ASSERT_EQ(window.FCursorTick, at);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            Press(Qt::Key_D);
+            ASSERT_EQ(Notes(Measure(score, 0)).size(), size_t(before + 1));
+            if (byMenu) {
+                Form->AUndo->trigger();
+                editor.QVWindow->setFocus();
+            } else {
+                Press(Qt::Key_Z, Qt::ControlModifier);
+            }
+            ASSERT_EQ(Notes(Measure(score, 0)).size(), size_t(before));
+            EXPECT_EQ(window.FCursorTick, at);
+            EXPECT_EQ(window.FCaretState, 0) << "the caret is drawn";
+            Press(Qt::Key_F);
+            const std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+            ASSERT_EQ(notes.size(), size_t(before + 1));
+            EXPECT_EQ(notes.back()->Position(), at);
+            // No rest before it: only the rest of the measure is filled.
+            for (TQVItem* item : Measure(score, 0)->Items())
+                if (auto* rest = dynamic_cast<TQVPause*>(item); rest && item->ItemType() == itRest)
+                    EXPECT_GE(rest->Position(), at + 128);
+            Press(Qt::Key_Z, Qt::ControlModifier);
+        }
+        Form.reset();
+    }
+}
+
+// The open tuplet chooser of the chooser keys: a shown TFChooseTreole.
+TFChooseTreole* ShownTupletChooser() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* chooser = dynamic_cast<TFChooseTreole*>(widget); chooser && chooser->isVisible()) return chooser;
+    return nullptr;
+}
+
+// After the tuplet key the chooser opens; a note key typed then closes it
+// and enters the note in the tuplet. Escape drops the tuplet. After the
+// triplet the Keyboard tab's tuplet stays armed (its button stays down),
+// the Notes tab's only with its multiple input of symbols.
+TEST_F(WritingEntryTest, ANoteKeyTypedIntoTheTupletChooserEntersTheNoteInTheTuplet) {
+    struct TCase {
+        const char* Name;
+        int Tool;
+        bool MultipleSymbols;
+        int TupletKey, NoteKey;
+        int Triplets; // tuplets among the five eighths entered
+    };
+    const TCase cases[] = {
+        {"Keyboard tab", tlKeyboard, false, Qt::Key_I, Qt::Key_D, 2},
+        {"Notes tab, single symbols", tlNotes, false, Qt::Key_J, Qt::Key_N, 1},
+        {"Notes tab, multiple symbols", tlNotes, true, Qt::Key_J, Qt::Key_N, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        if (c.Tool == tlKeyboard) {
+            Tab(tlKeyboard);
+            Press(Qt::Key_4);
+        } else {
+            QuickNotes();
+            TFNotes& notes = *Form->NotesPalette();
+            notes.CBNote8->SetDown(true);
+            notes.CBMultiplySymbols->SetDown(c.MultipleSymbols);
+        }
+        Press(c.TupletKey);
+        ASSERT_NE(ShownTupletChooser(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget()->window(), ShownTupletChooser());
+        for (int i = 0; i < 5; ++i) Press(c.NoteKey);
+        EXPECT_EQ(ShownTupletChooser(), nullptr);
+        const std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+        ASSERT_EQ(notes.size(), 5u);
+        // A triplet of eighths: three notes in the time of two.
+        EXPECT_EQ(notes[2]->Position() + notes[2]->Length(), 128);
+        EXPECT_EQ(notes[4]->Position() + notes[4]->Length(), c.Triplets == 2 ? 213 : 256);
+        int tuplets = 0;
+        for (TQVItem* item : Measure(score, 0)->Items()) tuplets += item->ItemType() == itTuplet;
+        EXPECT_EQ(tuplets, c.Triplets);
+        Form.reset();
+    }
+
+    // Escape closes the chooser and drops the tuplet: plain eighths follow.
+    TFFileEditor& editor = NewScore();
+    Tab(tlKeyboard);
+    Type({Qt::Key_4, Qt::Key_I});
+    ASSERT_NE(ShownTupletChooser(), nullptr);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(ShownTupletChooser(), nullptr);
+    QApplication::setActiveWindow(Form.get());
+    editor.QVWindow->setFocus();
+    Type({Qt::Key_D, Qt::Key_F});
+    const std::vector<TQVNote*> notes = Notes(Measure(*editor.QVScore, 0));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1]->Position(), 64);
+}
+
+// Text typed as the keyboard types it: a key press carrying its character,
+// to the widget with the focus.
+void TypeText(const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent typed(QEvent::KeyPress, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : 0,
+                        Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &typed);
+    }
+}
+
+// The syllables of a measure, first first: text and joining to the one before.
+std::vector<std::pair<std::string, bool>> Syllables(TQVMeasure* measure) {
+    std::vector<std::pair<std::string, bool>> syllables;
+    for (TQVItem* item : measure->Items())
+        if (auto* lyric = dynamic_cast<TQVLyric*>(item); lyric && item->ItemType() == itLyric)
+            syllables.emplace_back(lyric->Lines.empty() ? std::string() : lyric->Lines.front(),
+                                   (lyric->Data().U8(LyricRec::ViewFlags) & LyricFlag::Hyphen) != 0);
+    return syllables;
+}
+
+using TSyllables = std::vector<std::pair<std::string, bool>>;
+
+// Lyrics typed with the Notes tab's K: each undo takes back a syllable with
+// its joining, the undo list has a typing step per syllable, and the export writes what the
+// page shows.
+TEST_F(WritingEntryTest, UndoingASyllableTakesBackItsJoining) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    QuickNotes();
+    TypeText("k");  // the Lyrics key: the typing goes into the new syllable
+    ASSERT_NE(window.TextEditItem(), nullptr);
+    TypeText("soft-ly");
+    EXPECT_EQ(Syllables(Measure(score, 0)), (TSyllables{{"soft", false}, {"ly", true}}));
+    std::vector<std::string> names;
+    editor.GetUndoNames(names);
+    ASSERT_GE(names.size(), 2u);
+    // One step per syllable, each named by its kind, not by a letter.
+    EXPECT_EQ(names[0], "Typing");
+    EXPECT_EQ(names[1], "Typing");
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Syllables(Measure(score, 0)), (TSyllables{{"soft", false}}));
+    const std::string file = FilePath("soft.xml").string();
+    editor.SaveToFile(file, TFFileEditor::sfMusicXML);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(file.c_str()));
+    const pugi::xpath_node_set lyrics = document.select_nodes("//note/lyric");
+    ASSERT_EQ(lyrics.size(), 1u);
+    EXPECT_STREQ(lyrics[0].node().child_value("syllabic"), "single");
+    EXPECT_STREQ(lyrics[0].node().child_value("text"), "soft");
+
+    // A hyphen undone at once, before any letter of the next syllable.
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 256, window.FCursorLine);
+    TypeText("kwind-");
+    EXPECT_EQ(Syllables(Measure(score, 0)), (TSyllables{{"soft", false}, {"wind", false}, {"", true}}));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Syllables(Measure(score, 0)), (TSyllables{{"soft", false}, {"wind", false}}));
+}
+
+// A click with the Design tab's lyric tool: the syllable goes under the
+// staff above the click, and stays within that staff's band however far
+// above the staff the click was.
+TEST_F(WritingEntryTest, TheLyricToolPlacesTheSyllableAtTheStaffAboveTheClick) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F});
+    const int pages = score.GetPageCount();
+    const TQVCalcPage* page = LaidOutPage(score, 0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->StaffCount, 2);
+    const TQVCalcStaff& first = *page->Staves[0];
+    const TQVCalcStaff& second = *page->Staves[1];
+    TQVNote* note = Notes(Measure(score, 0))[1];
+    ASSERT_NE(note->LayoutItem, nullptr);
+    const TQVPixelRect head = window.CalcItemClientRect(*note->LayoutItem, note->LayoutItem->Rect, 0);
+    const int x = (head.Left + head.Right) / 2;
+    const int firstBottom = window.UnitsYToClient(first.Bottom, 0);
+    const int secondTop = window.UnitsYToClient(second.Top, 0);
+    struct TClick {
+        const char* Name;
+        int Y;
+    };
+    // Three quarters of the way down to the second staff, and far above
+    // the first one (in the page's top margin).
+    const TClick clicks[] = {{"between the staves", firstBottom + (secondTop - firstBottom) * 3 / 4},
+                             {"far above the staff", window.UnitsYToClient(first.Top, 0) - (secondTop - firstBottom)}};
+    for (const TClick& click : clicks) {
+        SCOPED_TRACE(click.Name);
+        Tab(tlDesign);
+        window.setFocus();
+        // The tool in multiple input, where a click places the text.
+        auto* panel = dynamic_cast<TQVDesignPanel*>(Form->ToolPanel(tlDesign));
+        ASSERT_NE(panel, nullptr);
+        if (panel->Palette().Quick()) TypeText("w");
+        TypeText("k");
+        ASSERT_TRUE(panel->Palette().Down("CBLyric"));
+        const QPointF at(x, click.Y);
+        for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &event);
+        }
+        ASSERT_NE(window.TextEditItem(), nullptr);
+        TypeText("la");
+        auto* lyric = dynamic_cast<TQVLyric*>(window.TextEditItem());
+        ASSERT_NE(lyric, nullptr);
+        EXPECT_EQ(lyric->Lines, TQVWideStringList{"la"});
+        EXPECT_EQ(lyric->GetMeasure(), Measure(score, 0)) << "measure " << lyric->GetMeasure()->Index();
+        Press(Qt::Key_Escape);
+        ASSERT_NE(lyric->LayoutItem, nullptr);
+        const TQVPixelRect box = window.CalcItemClientRect(*lyric->LayoutItem, lyric->LayoutItem->Rect, 0);
+        EXPECT_GE(box.Top, window.UnitsYToClient(first.GapAbove, 0) - 1);
+        EXPECT_LE(box.Top, window.UnitsYToClient(first.GapBelow, 0));
+        EXPECT_EQ(score.GetPageCount(), pages);
+    }
+    SaveShellGrab(window, "lyric-tool-clicks");
+}
+
+// B flat major changed to G major with "Save old note playback": every
+// note sounds as before, and the flats of the old key stay flats (B flat,
+// E flat), not the enharmonic sharps of the new key.
+TEST_F(WritingEntryTest, AKeyChangeKeepingThePlaybackKeepsTheFlats) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    EditingOf(score).InsertKeySignature(12, nullptr, 0);
+    Tab(tlKeyboard);
+    // B flat, E flat, F and D of the key.
+    Type({Qt::Key_3, Qt::Key_J, Qt::Key_D, Qt::Key_F, Qt::Key_S});
+    std::vector<int> keys;
+    for (const TQVNote* note : Notes(Measure(score, 0))) keys.push_back(note->GetPlayKey());
+    ASSERT_EQ(keys, (std::vector<int>{70, 63, 65, 62}));
+
+    // The Notes tab's key chooser: the mode, then G major, at the start.
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    QuickNotes();
+    Press(Qt::Key_X);
+    TFChooseTone* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* tone = dynamic_cast<TFChooseTone*>(widget); tone && tone->isVisible()) chooser = tone;
+    ASSERT_NE(chooser, nullptr);
+    chooser->RGModify->button(1)->click();
+    ASSERT_EQ(chooser->RGModify->button(1)->text(), "Save old note playback");
+    {
+        // The key's insertion asks for the mode again, preset with that one.
+        int offered = -1;
+        TExecAnswer exec([&](QDialog& dialog) {
+            auto* form = dynamic_cast<TFToneForm*>(&dialog);
+            if (!form) return int(QDialog::Rejected);
+            offered = form->GetModifyMode();
+            return int(QDialog::Accepted);
+        });
+        chooser->Keys[1]->Click();
+        EXPECT_EQ(offered, 1);
+    }
+    const std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+    ASSERT_EQ(notes.size(), 4u);
+    struct TSpelling {
+        int Step;   // C 0 .. B 6
+        int Accidental; // the accidental shown, -1 none
+    };
+    const TSpelling spelled[] = {{6, AccidentalKind::Flat}, {2, AccidentalKind::Flat}, {3, AccidentalKind::Natural},
+                                 {1, -1}};
+    for (size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i]->GetPlayKey(), keys[i]);
+        EXPECT_EQ(notes[i]->Data().U8(NoteRec::Pitch) & 0x0F, spelled[i].Step);
+        int accidental = -1;
+        for (int c = 0; c < notes[i]->GetChildCount(); ++c)
+            if (notes[i]->GetChild(c)->ItemType() == itAccidental)
+                accidental = notes[i]->GetChild(c)->Data().U8(MarkRec::Value);
+        EXPECT_EQ(accidental, spelled[i].Accidental);
+    }
+    SaveShellGrab(window, "key-change-keeps-flats");
+}
+
+// Delete measure in the empty measures the page shows after the music:
+// nothing there belongs to the score, and the user is told so, by the
+// Document menu's command and by Ctrl+Delete alike. In the music it deletes.
+TEST_F(WritingEntryTest, DeletingMeasuresAfterTheMusicSaysWhyNothingGoes) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    Tab(tlKeyboard);
+    Type({Qt::Key_1, Qt::Key_A, Qt::Key_S});
+    const int measures = score.GetPiece(0)->GetPart(0)->GetMeasureCount();
+    ASSERT_LT(measures, 9);
+    // The count asked for, answered once the dialog is up.
+    auto deleteMeasures = [&](int count) {
+        QTimer::singleShot(0, [count] {
+            if (auto* number = dynamic_cast<TFMeasureNumber*>(QApplication::activeModalWidget())) {
+                number->UDStart->setValue(count);
+                number->accept();
+            }
+        });
+        Form->ADeleteMeasure->trigger();
+    };
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 9, 0, 0, 0, window.FCursorLine);
+    deleteMeasures(2);
+    Press(Qt::Key_Delete, Qt::ControlModifier);
+    const std::vector<std::string> texts = TakeBoxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts)
+        EXPECT_EQ(text, "The measures after the music only fill the page and are not part of the score: there is "
+                        "nothing to delete there.");
+    EXPECT_EQ(score.GetPiece(0)->GetPart(0)->GetMeasureCount(), measures);
+
+    // In the music the measure goes, without a word.
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, 0, window.FCursorLine);
+    deleteMeasures(1);
+    EXPECT_TRUE(TakeBoxTexts().empty());
+    EXPECT_EQ(score.GetPiece(0)->GetPart(0)->GetMeasureCount(), measures - 1);
+}
+
+} // namespace
+} // namespace qvtest
