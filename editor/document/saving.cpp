@@ -12,6 +12,7 @@
 #include "platform/base/exception.h"
 #include "platform/base/inifile.h"
 #include "platform/base/streams.h"
+#include "playback/dialogs/dialogservices.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
 #include "playback/transport/transporttexts.h"
@@ -80,8 +81,19 @@ bool TFFileEditor::ChooseSaveFile(TSaveRequest& request) {
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
-    dialog.selectFile(QString::fromStdString(request.FileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    // The dialog opens in the proposed file's folder, made if it is missing
+    // (a new user's documents folder), else in the nearest folder above it
+    // that exists; a name the dialog cannot place would come back relative
+    // to the working folder.
+    const fs::path proposed(request.FileName);
+    fs::path folder = proposed.parent_path();
+    std::error_code error;
+    if (!folder.empty() && !fs::is_directory(folder, error)) fs::create_directories(folder, error);
+    while (!folder.empty() && !fs::is_directory(folder, error) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder.string()));
+    dialog.selectFile(QString::fromStdString(proposed.filename().string()));
+    if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     request.FileName = dialog.selectedFiles().first().toStdString();
     request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return true;

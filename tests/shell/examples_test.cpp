@@ -6,7 +6,10 @@
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
 #include "playback/transport/playbackmodule.h"
+#include "tests/setup/execanswer.h"
 #include "tests/shell/documentfixture.h"
+
+#include <QFileDialog>
 
 #include <filesystem>
 #include <fstream>
@@ -146,6 +149,45 @@ TEST_F(ExamplesTest, TheProgramsExampleIsSavedAsANewFileInTheDocumentsFolder) {
     form.ASave->trigger();
     EXPECT_TRUE(proposed.empty());
     EXPECT_EQ(written, (std::vector<std::string>{chosen, chosen}));
+}
+
+// A new user's documents folder may not exist yet: the Save As dialog is
+// opened there all the same (the folder is made), and accepting the name it
+// shows writes the score there, never to a name taken from the working
+// folder.
+TEST_F(ExamplesTest, SaveAsIntoADocumentsFolderThatDoesNotExistYet) {
+    const fs::path documents = Folder / "my documents";
+    {
+        std::ofstream dirs(Folder / "config" / "user-dirs.dirs");
+        dirs << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+    }
+    ASSERT_EQ(fs::path(qv::GetMyDocumentsPath()), documents);
+    ASSERT_FALSE(fs::exists(documents));
+
+    qv::TFProgramModule& form = MakeForm();
+    form.AExamples->trigger();
+    ASSERT_EQ(form.FEditors.size(), 1u);
+    qv::TFFileEditor* editor = form.FEditors[0];
+    const std::string original = Contents(ExamplesFile("ENU"));
+    editor->QVScore->Changed();
+    QString shownIn;
+    {
+        qvtest::TExecAnswer answer([&](QDialog& dialog) {
+            auto* files = dynamic_cast<QFileDialog*>(&dialog);
+            if (!files) return int(QDialog::Rejected);
+            shownIn = files->directory().absolutePath();
+            return int(QDialog::Accepted);
+        });
+        AnswerBoxes({qv::mrOk});
+        form.ASaveAs->trigger();
+    }
+    EXPECT_TRUE(BoxTexts.empty()) << "a box: " << BoxTexts.front();
+    EXPECT_EQ(fs::path(shownIn.toStdString()), documents);
+    const fs::path saved = documents / "Examples.ENU.sfd";
+    EXPECT_TRUE(fs::is_regular_file(saved));
+    EXPECT_EQ(editor->FileName, saved.string());
+    EXPECT_FALSE(editor->Modified);
+    EXPECT_EQ(Contents(ExamplesFile("ENU")), original);
 }
 
 } // namespace
