@@ -156,7 +156,16 @@ void TECMenu::focusOutEvent(QFocusEvent* event) {
         DropPopups();
         Armed = false;
         RestoreFocus();
+        return;
     }
+    // The keyboard went elsewhere (a click in the score after Escape): the
+    // bar lets go of its highlighted item and of its hover.
+    Armed = false;
+    if (FItem->Selected()) {
+        for (int i = 0; i < FItem->GetCount(); ++i) FItem->GetItem(i)->SetState(isNormal);
+        FItem->SetSelected(nullptr);
+    }
+    FPreviousFocus = nullptr;
 }
 
 void TECMenu::enterEvent(QEnterEvent*) { EnterMenu(this); }

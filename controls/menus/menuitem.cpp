@@ -894,7 +894,10 @@ void TECMenuItem::SetSelected(TECMenuItem* child) {
     auto& hover = MenuHoverState();
     hover.SelectionTime = MenuNow();
     hover.Pending = child;
+    // A list that selects again keeps its popups; one that lost its
+    // selection has the open one closed by the timer.
     if (!child) hover.Collapse = this;
+    else if (hover.Collapse == this) hover.Collapse = nullptr;
 }
 
 TECMenuItem* TECMenuItem::Selectable(int from, int step) const {
@@ -1026,9 +1029,19 @@ void TECMenuItem::KeyDown(int key) {
     case Qt::Key_End:
         if (auto* to = Selectable(GetCount() - 1, -1)) SetSelected(to);
         return;
-    case Qt::Key_Escape:
+    case Qt::Key_Escape: {
+        // Escape in a bar item's popup closes it and leaves the bar's
+        // hover: the bar keeps the keyboard, but resting the pointer on
+        // its items opens nothing until the next click.
+        TECMenuOwner* owner = FOwnerMenu;
+        const bool barPopup = owner && owner->IsBar() && FParent && !FParent->FParent;
         ClosePopup();
+        if (barPopup) {
+            owner->Armed = false;
+            StopMenuTimer();
+        }
         return;
+    }
     default:
         break;
     }
@@ -1140,6 +1153,9 @@ void TECMenuItem::ClosePopup() {
     if (!popup) return;
     SetSelected(nullptr);
     hover.Pending = nullptr;
+    // A closed list has nothing left for the timer to close: left waiting,
+    // it would close the popup of the next opening of this item.
+    if (hover.Collapse == this) hover.Collapse = nullptr;
     if (FOpenChild) FOpenChild->ClosePopup();
     popup->Release();
     FListWindow = nullptr;

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+#include <iterator>
+
 #include "controls/language/propertypath.h"
 #include "tests/controls/grab.h"
 
@@ -164,6 +167,37 @@ TEST_F(MenuTest, ClickOnABarItemWhosePopupTheTimerOpenedKeepsItOpen) {
     EXPECT_FALSE(Bar->Armed);
 }
 
+// A command chosen in a popup closes it; the next time the menu is opened
+// by a click, resting on an item with children opens its popup, which
+// stays open (the closed list's collapse was once left waiting and closed
+// it at the next tick).
+TEST_F(MenuTest, AfterACommandRestingOnASubmenuItemOpensItsPopupForGood) {
+    BuildMainMenu();
+    int chosen = 0;
+    File->GetItem(0)->OnClick = [&](TECMenuItem*) { ++chosen; };
+    qvtest::Click(Bar, Centre(File));
+    TECSubMenu* filePopup = PopupOf(File);
+    ASSERT_NE(filePopup, nullptr);
+    qvtest::SendMouse(filePopup, QEvent::MouseMove, Centre(File->GetItem(0)));
+    qvtest::SendMouse(filePopup, QEvent::MouseButtonPress, Centre(File->GetItem(0)));
+    qvtest::SendMouse(filePopup, QEvent::MouseButtonRelease, Centre(File->GetItem(0)));
+    ASSERT_EQ(chosen, 1);
+    ASSERT_EQ(PopupOf(File), nullptr);
+    qvtest::FlushDeletes();
+
+    qvtest::Click(Bar, Centre(File));
+    filePopup = PopupOf(File);
+    ASSERT_NE(filePopup, nullptr);
+    qvtest::SendMouse(filePopup, QEvent::MouseMove, Centre(Recent));
+    for (int i = 0; i < 4; ++i) Tick();
+    TECSubMenu* recentPopup = PopupOf(Recent);
+    ASSERT_NE(recentPopup, nullptr);
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(PopupOf(Recent), recentPopup);
+    EXPECT_TRUE(recentPopup->isVisible());
+    EXPECT_EQ(PopupOf(File), filePopup);
+}
+
 TEST_F(MenuTest, KeysWithPopupOpenReachTheInnermostPopup) {
     BuildMainMenu();
     qvtest::Click(Bar, Centre(File));
@@ -245,6 +279,43 @@ TEST_F(MenuTest, EscapeInTheBarGivesTheFocusBackAndResetsStates) {
     EXPECT_EQ(QApplication::focusWidget(), edit);
     for (int i = 0; i < Bar->Item()->GetCount(); ++i) EXPECT_EQ(Bar->Item()->GetItem(i)->State(), isNormal) << i;
     EXPECT_EQ(Bar->Item()->Selected(), nullptr);
+}
+
+// Escape in a bar item's popup leaves the bar's hover, whether the popup
+// was opened by a click or by Alt and its letter: resting on another bar
+// item opens nothing; the keyboard going elsewhere drops the highlight.
+TEST_F(MenuTest, AfterEscapeRestingOnTheBarOpensNothing) {
+    BuildMainMenu();
+    auto* edit = new QLineEdit(Host);
+    edit->setGeometry(10, 100, 100, 22);
+    edit->show();
+    const std::function<void()> openings[] = {
+        [&] { qvtest::Click(Bar, Centre(File)); },
+        [&] { ASSERT_TRUE(Bar->OpenByAccelerator(QChar('f'))); },
+    };
+    for (size_t k = 0; k < std::size(openings); ++k) {
+        SCOPED_TRACE(k == 0 ? "click" : "Alt+F");
+        qvtest::FocusOn(edit);
+        openings[k]();
+        ASSERT_NE(PopupOf(File), nullptr);
+        qvtest::SendKey(Bar, Qt::Key_Escape);
+        EXPECT_EQ(PopupOf(File), nullptr);
+        EXPECT_FALSE(Bar->Armed);
+        qvtest::SendMouse(Bar, QEvent::MouseMove, Centre(Edit));
+        for (int i = 0; i < 5; ++i) Tick();
+        EXPECT_EQ(PopupOf(Edit), nullptr);
+        // A click elsewhere takes the keyboard: nothing stays highlighted.
+        qvtest::FocusOn(edit);
+        EXPECT_EQ(Bar->Item()->Selected(), nullptr);
+        qvtest::SendMouse(Bar, QEvent::MouseMove, Centre(View));
+        for (int i = 0; i < 5; ++i) Tick();
+        EXPECT_EQ(PopupOf(View), nullptr);
+        // The next click opens the menu again as before.
+        qvtest::Click(Bar, Centre(View));
+        EXPECT_NE(PopupOf(View), nullptr);
+        Bar->Escape();
+        qvtest::FlushDeletes();
+    }
 }
 
 TEST_F(MenuTest, MovingOverSeparatorKeepsTheSelection) {
