@@ -691,7 +691,13 @@ void TApplication::BeamDynamics(TQVNote& note) {
 }
 
 // The ties and slurs of a chord: the lower half bend down, the upper half up.
+// On a staff that holds several voices in the measure each curve stays on
+// its voice's stem side, clear of the other voice.
 void SplitChordCurves(std::vector<TQVLiga*> curves) {
+    if (curves.empty()) return;
+    if (const auto* note = dynamic_cast<const TQVNote*>(curves.front()->Owner()))
+        if (const TQVMeasure* measure = note->GetMeasure(); measure && measure->IsMultiVoiceStaff(note->VoiceCode() >> 4))
+            return;
     auto pitch = [](const TQVLiga* liga) {
         const auto* note = dynamic_cast<const TQVNote*>(liga->Owner());
         return note ? StaffPosition(note->GetPitchByte(false)) : 0;

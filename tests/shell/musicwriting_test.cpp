@@ -406,6 +406,52 @@ TEST_F(MusicWritingTest, TheTempoMarkKeepsClearOfTheStemsOfASecondVoice) {
     SaveShellGrab(window, "tempo-over-two-voices");
 }
 
+// A slur or tie set on a chord of the first voice of a two-voice measure
+// (the Keyboard tab's slur key at the caret) stands on that voice's stem
+// side, every curve of the chord above its heads, clear of the second
+// voice below; with one voice the chord's curves are split, the lower half
+// below.
+TEST_F(MusicWritingTest, TheCurvesOfAFirstVoiceChordStayAboveTheSecondVoice) {
+    for (const bool twoVoices : {true, false}) {
+        SCOPED_TRACE(twoVoices ? "two voices" : "one voice");
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        if (twoVoices) {
+            // Voice 2 first, low: two half notes.
+            Form->AAddVoice->trigger();
+            window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 1, 0, window.FCursorLine);
+            Tab(tlKeyboard);
+            Type({Qt::Key_2, Qt::Key_Z, Qt::Key_X});
+            window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+            Tab(tlKeyboard);
+        }
+        // Voice 1: two half-note chords; the caret back on the first, and
+        // the slur key.
+        Type({Qt::Key_2, Qt::Key_Slash, Qt::Key_D, Qt::Key_F, Qt::Key_Slash});
+        Type({Qt::Key_Slash, Qt::Key_E, Qt::Key_G, Qt::Key_Slash});
+        Press(Qt::Key_Left);
+        Press(Qt::Key_Left);
+        Press(Qt::Key_O);
+        std::vector<const TQVLiga*> curves;
+        for (TQVNote* note : Notes(Measure(score, 0))) {
+            if ((note->VoiceCode() & 15) != 0 || note->Position() != 0) continue;
+            for (int i = 0; i < note->GetChildCount(); ++i)
+                if (auto* liga = dynamic_cast<const TQVLiga*>(note->GetChild(i)); liga && liga->ItemType() == itLiga)
+                    curves.push_back(liga);
+        }
+        ASSERT_EQ(curves.size(), 2u) << "one curve for each note of the chord";
+        if (twoVoices) {
+            for (const TQVLiga* liga : curves) EXPECT_TRUE(liga->IsCurveUp(TQVViewStyle::vsComposition));
+        } else {
+            EXPECT_NE(curves[0]->IsCurveUp(TQVViewStyle::vsComposition), curves[1]->IsCurveUp(TQVViewStyle::vsComposition));
+        }
+        SaveShellGrab(window, twoVoices ? "chord-slur-two-voices" : "chord-slur-one-voice");
+        Form.reset();
+    }
+}
+
 // What is written over the staff keeps clear of the rest: a hairpin entered
 // under a tempo text, chord symbols over up-stems, and a volta entered last
 // over chord symbols and a tie all stand apart on the page.
