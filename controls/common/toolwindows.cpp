@@ -62,29 +62,53 @@ QRect ToolWindowPlace(const QRect& frame, bool placed, const TQVToolWindowArea& 
     return r;
 }
 
-void PlaceToolWindow(QWidget& window) {
-    if (!window.isWindow()) return;
-    TQVToolWindowArea area;
+namespace {
+
+// The area the main window gives and the work area of the screen it is on.
+QRect ToolWindowScreen(const QWidget& window, TQVToolWindowArea& area) {
     if (!AreaHook() || !AreaHook()(area)) area = TQVToolWindowArea();
     const QScreen* screen = nullptr;
     if (!area.Free.isEmpty()) screen = QGuiApplication::screenAt(area.Free.center());
     if (!screen && window.parentWidget()) screen = window.parentWidget()->window()->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect();
-    // The frame: the real one of a window shown before (its position is
-    // then its frame's), else an assumed one (none for a window without a
-    // frame) around the window's own rectangle, where a window manager puts
-    // a window not shown yet.
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The frame: the real one of a window shown before (its position is then
+// its frame's), else an assumed one (none for a window without a frame)
+// around the window's own rectangle, where a window manager puts a window
+// not shown yet.
+QMargins ToolWindowFrame(const QWidget& window, bool& known) {
     const QRect inner = window.geometry();
-    const bool frameKnown = window.frameGeometry() != inner;
-    QMargins frame;
-    if (frameKnown) {
-        const QRect known = window.frameGeometry();
-        frame = QMargins(inner.left() - known.left(), inner.top() - known.top(), known.right() - inner.right(),
-                         known.bottom() - inner.bottom());
-    } else if (!(window.windowFlags() & Qt::FramelessWindowHint)) {
-        frame = AssumedFrame;
+    known = window.frameGeometry() != inner;
+    if (known) {
+        const QRect outer = window.frameGeometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
     }
+    return (window.windowFlags() & Qt::FramelessWindowHint) ? QMargins() : AssumedFrame;
+}
+
+} // namespace
+
+QSize ToolWindowRoom(const QWidget& window) {
+    TQVToolWindowArea area;
+    const QRect work = ToolWindowScreen(window, area);
+    if (work.isEmpty()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QRect room = work;
+    if (!area.Bars.isEmpty() && area.Bars.bottom() >= room.top() && room.bottom() - area.Bars.bottom() >= LeastHeight)
+        room.setTop(area.Bars.bottom() + 1);
+    bool known = false;
+    return room.marginsRemoved(ToolWindowFrame(window, known)).size();
+}
+
+void PlaceToolWindow(QWidget& window) {
+    if (!window.isWindow()) return;
+    TQVToolWindowArea area;
+    const QRect work = ToolWindowScreen(window, area);
+    const QRect inner = window.geometry();
+    bool frameKnown = false;
+    const QMargins frame = ToolWindowFrame(window, frameKnown);
     const QRect outer = inner.marginsAdded(frame);
     const bool placed = window.property(PlacedProperty).toBool() || window.testAttribute(Qt::WA_Moved);
     // The tool windows shown already.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <vector>
@@ -41,5 +42,10 @@ QRect ToolWindowPlace(const QRect& frame, bool placed, const TQVToolWindowArea& 
 // explicitly (a stored rectangle) or placed here before; a user's later
 // move keeps its place.
 void PlaceToolWindow(QWidget& window);
+
+// The largest size a floating tool window may take without covering the
+// main window's bars: the screen's work area below them, less the window's
+// frame. A window that grows (a palette turned to a column) keeps to it.
+QSize ToolWindowRoom(const QWidget& window);
 
 } // namespace qv

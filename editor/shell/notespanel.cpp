@@ -111,7 +111,9 @@ void TQVNotesPanel::changeEvent(QEvent* event) {
 
 void TQVNotesPanel::FitFloating() {
     if (!HasPalette()) return;
-    const QSize limit = Owner().size();
+    // No larger than the main window, nor than the room below its bars (a
+    // column of buttons as tall as the screen would cover the menus).
+    const QSize limit = Owner().size().boundedTo(ToolWindowRoom(*this));
     resize(std::min(FPalette->FContentWidth, std::max(limit.width(), 90)),
            std::min(FPalette->FContentHeight, std::max(limit.height(), 64)));
     // Grown (its buttons rotated), it stays on the screen.

@@ -11,6 +11,7 @@
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
+#include "editor/palettes/notes.h"
 #include "editor/shell/toolpanel.h"
 #include "platform/audio/capturehost.h"
 
@@ -358,6 +359,39 @@ TEST_F(ToolPanelsTest, FloatingWindowsOpenBesideTheScoreClearOfTheMenus) {
     form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
     form.SBUnttachToolClick();
     expectBeside(form.ToolPanel(qv::tlNotes), "the floating Notes palette");
+    // Turned to a column by its Rotate button, it grows down to the
+    // screen's foot, never up over the menus.
+    qv::TFNotes* notes = form.NotesPalette();
+    ASSERT_NE(notes, nullptr);
+    // Every size it takes on the way counts: a window manager keeps a
+    // window grown past the room below the bars on the screen by moving it
+    // up over them.
+    struct TTallest : QObject {
+        int Height = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Resize)
+                Height = std::max(Height, static_cast<QWidget*>(watched)->frameGeometry().height());
+            return false;
+        }
+    } tallest;
+    form.ToolPanel(qv::tlNotes)->installEventFilter(&tallest);
+    // The main window as tall as the screen, as when maximized.
+    form.resize(form.width(), form.screen()->availableGeometry().height());
+    QApplication::processEvents();
+    ASSERT_TRUE(form.ToolWindowArea(area));
+    const QPointF middle(notes->CBRotate->width() / 2.0, notes->CBRotate->height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, middle, notes->CBRotate->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(notes->CBRotate, &click);
+    }
+    QApplication::processEvents();
+    const QWidget* column = form.ToolPanel(qv::tlNotes);
+    ASSERT_GT(column->height(), column->width()) << "turned to a column";
+    EXPECT_FALSE(FrameOf(*column).intersects(area.Bars));
+    EXPECT_TRUE(column->screen()->availableGeometry().contains(FrameOf(*column)));
+    EXPECT_LE(tallest.Height, column->screen()->availableGeometry().bottom() - area.Bars.bottom());
+    form.ToolPanel(qv::tlNotes)->removeEventFilter(&tallest);
     // A lane window floated by its Window button.
     qv::TFFileEditor& editor = *form.ActiveEditor();
     editor.ToggleVelocityLane();
