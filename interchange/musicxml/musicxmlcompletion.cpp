@@ -247,28 +247,39 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
     }
 }
 
-// A tie joins two notes of one pitch. A tie whose next note in its voice
-// has the tie's step and octave with another alteration cannot join them:
-// the model would tie that note to the first and play it at the first one's
-// pitch, so the tie goes and the note keeps its own pitch. A tie with no
-// note of its step there stays as it was read.
+// A tie joins two notes of one pitch: its partner is a note of the tie's
+// step, alteration and octave in its voice, starting where the tied note
+// ends (in the next measure when it ends with its measure); each note of a
+// tied chord looks for its own. A tie without a partner is dropped and the
+// next note keeps its own pitch: the page would draw the tie to whatever
+// note follows, and where that note has the tie's step and octave with
+// another alteration, the model would play it at the first one's pitch.
+// A tie whose note of its pitch is in another voice of the part (a voice
+// that hands a held note to another, or moves to the other staff) stays,
+// unless its own voice has the step and octave there with another
+// alteration.
 void TQVMusicXMLReader::DropUnjoinedTies() {
     auto isGrace = [&](const TQVItem* item) {
         const auto info = FNoteInfo.find(item);
         return info != FNoteInfo.end() && info->second.Grace;
     };
-    // The alterations of the notes of a measure by tick, voice and step with
-    // octave; a measure's table is made once.
-    using TKey = std::tuple<int, uint8_t, uint8_t>;
-    std::map<const TQVMeasure*, std::multimap<TKey, uint8_t>> tables;
-    auto table = [&](const TQVMeasure* measure) -> const std::multimap<TKey, uint8_t>& {
+    // The voices and alterations of the notes of a measure by step with
+    // octave and tick; a measure's table is made once.
+    struct TEntry {
+        const TQVItem* Note;
+        uint8_t Voice;
+        uint8_t Alteration;
+    };
+    using TKey = std::pair<uint8_t, int>;
+    std::map<const TQVMeasure*, std::multimap<TKey, TEntry>> tables;
+    auto table = [&](const TQVMeasure* measure) -> const std::multimap<TKey, TEntry>& {
         auto [entry, made] = tables.try_emplace(measure);
         if (made)
             for (const TQVItem* item : measure->Items())
                 if (item->ItemType() == itNote && !isGrace(item)) {
                     const auto* note = static_cast<const TQVNote*>(item);
-                    entry->second.emplace(TKey{note->Position(), note->VoiceCode(), note->Data().U8(NoteRec::Pitch)},
-                                          note->FConcertAccidental);
+                    entry->second.emplace(TKey{note->Data().U8(NoteRec::Pitch), note->Position()},
+                                          TEntry{note, note->VoiceCode(), note->FConcertAccidental});
                 }
         return entry->second;
     };
@@ -291,12 +302,21 @@ void TQVMusicXMLReader::DropUnjoinedTies() {
                     next = m + 1 < part->GetMeasureCount() ? part->GetMeasure(m + 1) : nullptr;
                     end -= length;
                 }
-                if (!next) continue;
-                bool joined = false, other = false;
-                const auto [from, to] = table(next).equal_range(TKey{end, note->VoiceCode(), note->Data().U8(NoteRec::Pitch)});
-                for (auto partner = from; partner != to; ++partner)
-                    (partner->second == note->FConcertAccidental ? joined : other) = true;
-                if (other && !joined) ties.push_back(tie);
+                // The notes of its step and octave starting where it ends,
+                // a tick either way (a tuplet's rounding).
+                bool joined = false, other = false, elsewhere = false;
+                if (next) {
+                    const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
+                    const auto& notes = table(next);
+                    for (auto partner = notes.lower_bound(TKey{pitch, end - 1});
+                         partner != notes.end() && partner->first <= TKey{pitch, end + 1}; ++partner) {
+                        if (partner->second.Note == note) continue;
+                        const bool same = partner->second.Alteration == note->FConcertAccidental;
+                        if (partner->second.Voice == note->VoiceCode()) (same ? joined : other) = true;
+                        else if (same) elsewhere = true;
+                    }
+                }
+                if (!joined && (other || !elsewhere)) ties.push_back(tie);
             }
             for (TQVItem* tie : ties) DeleteItem(tie);
             tables.erase(measure);

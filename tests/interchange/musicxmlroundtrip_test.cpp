@@ -55,6 +55,20 @@ std::vector<int> PlayedKeys(TQVScore& score, int measure) {
     return keys;
 }
 
+// The keys of the notes of a measure of the first part that hold a tie, in
+// time order.
+std::vector<int> TiedKeys(TQVScore& score, int measure) {
+    std::vector<std::pair<int, int>> notes;
+    for (const TQVNote* note : Notes(Measure(score, 0, measure)))
+        for (const TQVItem* child : note->Children())
+            if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10))
+                notes.emplace_back(note->Position(), note->GetPlayKey());
+    std::sort(notes.begin(), notes.end());
+    std::vector<int> keys;
+    for (const auto& [tick, key] : notes) keys.push_back(key);
+    return keys;
+}
+
 std::string RoundTripValues(const pugi::xml_document& document, const std::string& query) {
     std::string out;
     for (const pugi::xpath_node& node : document.select_nodes(query.c_str())) {
@@ -122,6 +136,54 @@ const std::vector<TRoundTripCase>& RoundTripCases() {
              EXPECT_EQ(PlayedKeys(score, 1), (std::vector<int>{70, 73, 72, 74}));
              EXPECT_EQ(RoundTripValues(written, "//measure/note[tie/@type='stop']/pitch/step"), "D");
              EXPECT_EQ(RoundTripValues(written, "//measure/note[tie/@type='start']/pitch/step"), "D");
+         }},
+        // An E tied to the F after it (the tie has no stop), an F tied over
+        // the bar line to the F an octave lower, a chord of C and E tied to
+        // a chord of C and F: a tie joins notes of its pitch only, so only
+        // the C's stays; every note keeps its own pitch.
+        {"TieToAnotherStep",
+         [] {
+             const std::string tie = "<tie type=\"start\"/>";
+             auto tied = [](std::string note) {
+                 return note.insert(note.size() - 7, "<notations><tied type=\"start\"/></notations>");
+             };
+             auto chord = [](std::string note) { return note.insert(6, "<chord/>"); };
+             return Document("<part-name>Flute</part-name>",
+                             "<measure number=\"1\"><attributes><divisions>2</divisions>"
+                             "<time><beats>2</beats><beat-type>4</beat-type></time></attributes>" +
+                                 tied(Pitched("E", 0, 5, 2, "quarter", tie + "<voice>1</voice>")) +
+                                 tied(Pitched("F", 0, 5, 2, "quarter", tie + "<voice>1</voice>")) +
+                                 "</measure><measure number=\"2\">" + Pitched("F", 0, 4, 2, "quarter") +
+                                 Pitched("C", 0, 5, 2, "quarter", tie) + chord(Pitched("E", 0, 5, 2, "quarter", tie)) +
+                                 "</measure><measure number=\"3\">" +
+                                 Pitched("C", 0, 5, 4, "half", "<tie type=\"stop\"/>") +
+                                 chord(Pitched("F", 0, 5, 4, "half")) + "</measure>");
+         }(),
+         [](TQVScore& score, const pugi::xml_document& written) {
+             EXPECT_EQ(PlayedKeys(score, 0), (std::vector<int>{76, 77}));
+             EXPECT_EQ(PlayedKeys(score, 1), (std::vector<int>{65, 72, 76}));
+             EXPECT_EQ(PlayedKeys(score, 2), (std::vector<int>{72, 77}));
+             for (int m = 0; m < 3; ++m)
+                 EXPECT_EQ(TiedKeys(score, m), m == 1 ? std::vector<int>{72} : std::vector<int>{}) << "measure " << m + 1;
+             EXPECT_EQ(RoundTripValues(written, "//measure/note[tie/@type='start']/pitch/step"), "C");
+             EXPECT_EQ(RoundTripValues(written, "//measure/note[tie/@type='stop']/pitch/step"), "C");
+         }},
+        // A C of the upper voice tied over the bar line to the C the lower
+        // voice holds on, the upper voice going on to an E: the tie stays
+        // (it is drawn to that C); every note keeps its pitch.
+        {"TieIntoAnotherVoice",
+         Document("<part-name>Piano</part-name>",
+                  "<measure number=\"1\"><attributes><divisions>2</divisions>"
+                  "<time><beats>2</beats><beat-type>4</beat-type></time></attributes>" +
+                      Pitched("C", 0, 5, 4, "half", "<tie type=\"start\"/><voice>1</voice>") +
+                      "<backup><duration>4</duration></backup>" + Pitched("A", 0, 4, 4, "half", "<voice>2</voice>") +
+                      "</measure><measure number=\"2\">" + Pitched("E", 0, 5, 4, "half", "<voice>1</voice>") +
+                      "<backup><duration>4</duration></backup>" +
+                      Pitched("C", 0, 5, 4, "half", "<tie type=\"stop\"/><voice>2</voice>") + "</measure>"),
+         [](TQVScore& score, const pugi::xml_document&) {
+             EXPECT_EQ(TiedKeys(score, 0), (std::vector<int>{72}));
+             EXPECT_EQ(PlayedKeys(score, 0), (std::vector<int>{69, 72}));
+             EXPECT_EQ(PlayedKeys(score, 1), (std::vector<int>{72, 76}));
          }},
         // A measure of 4/4 holding four half notes, then an empty one: every
         // note stays in its measure and plays (the measure is as long as its
