@@ -289,7 +289,8 @@ void TFProgramModule::ConnectHelpers() {
 }
 
 void TFProgramModule::ShowHelperAfterShow() {
-    if (!FHelperAfterShow) return;
+    if (!FHelperAfterShow && !FFirstShowPending) return;
+    FFirstShowPending = false;
     // The main window is mapped when it is exposed; a platform that never
     // says so shows the bubble after a while all the same.
     auto* wait = new QTimer(this);
@@ -299,6 +300,15 @@ void TFProgramModule::ShowHelperAfterShow() {
         const bool exposed = windowHandle() && windowHandle()->isExposed();
         if (!exposed && ++*tries < 60) return;
         wait->deleteLater();
+        // Floating tool windows restored at start were shown before the
+        // main window, which a window manager then stacks over them: they
+        // are shown again, over it, where they were.
+        for (QWidget* tool : QApplication::topLevelWidgets())
+            if (tool != this && tool->windowType() == Qt::Tool && tool->isVisible() && tool->parentWidget() &&
+                tool->parentWidget()->window() == this && tool != FHelperModule) {
+                tool->hide();
+                tool->show();
+            }
         if (!FHelperAfterShow) return;
         FHelperAfterShow = false;
         if (FHelperModule && isVisible())

@@ -962,6 +962,9 @@ public:
     // The bubble made at start waits for the main window to be on the
     // screen (the form's show starts the wait).
     bool FHelperAfterShow = false;
+    // The first showing of the main window is still to be followed up
+    // (floating tool windows shown again over it).
+    bool FFirstShowPending = true;
     void ShowHelperAfterShow();
     // Web links of the help views (http and https only reach it) go to OpenUrl.
     void OpenHelperUrl(const std::string& url);
