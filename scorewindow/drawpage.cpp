@@ -110,6 +110,18 @@ void SetRowBottom(TPageDrawContext& ctx, TQVCalcStaff& row, int q) {
     row.PixelBottom = last > 1 ? RoundPx(top * ctx.ZoomY / 800.0) + (last - 1) * ss + RoundPx(w / 2) : 0;
 }
 
+// A row not shown (an empty staff hidden in this system) stands with the
+// shown row the layout linked it to: what reaches down to it (bar lines,
+// bar-line marks, brackets) ends at the bottom of that row, never at a
+// bottom left from an earlier drawing. One without a shown row to stand with
+// ends where its own lines would.
+void SetHiddenRowBottom(TPageDrawContext& ctx, TQVCalcStaff& row) {
+    if (const TQVCalcStaff* link = row.Link; link && (link->Flags & 1))
+        row.PixelBottom = link->PixelBottom;
+    else if (row.Staff)
+        SetRowBottom(ctx, row, LineCountAtColumnEnd(ctx, *row.Staff));
+}
+
 // The staff lines of one row in one column, cut into segments where the
 // staff's line count changes. A change at the start of the measure rules
 // from the column's left edge, one inside it from a space before its tick.
@@ -315,6 +327,9 @@ void DrawPage(TQVScoreView& window, int pageIndex, TQVCanvas& canvas, TQVCanvas&
             for (int r = firstRow; r <= lastRow; ++r)
                 if (TQVCalcStaff* row = page->Staves[r].get(); row && row->Staff && (row->Flags & 1))
                     SetRowBottom(ctx, *row, LineCountAtColumnEnd(ctx, *row->Staff));
+            for (int r = firstRow; r <= lastRow; ++r)
+                if (TQVCalcStaff* row = page->Staves[r].get(); row && !(row->Flags & 1))
+                    SetHiddenRowBottom(ctx, *row);
             DrawMeasureColumn(ctx);
         }
     }

@@ -15,6 +15,8 @@
 #include "scorewindow/drawpage.h"
 #include "tests/support/tempdir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -41,9 +43,11 @@ struct TOpened {
     explicit TOpened(const std::string& document) : TOpened() { ReadInto(*Score, document); }
     ~TOpened() { View.SetScore(nullptr); }
 
-    // A file opened in one batch.
-    static std::unique_ptr<TOpened> File(const std::filesystem::path& path) {
+    // A file opened in one batch (a MIDI file with the import choices given).
+    static std::unique_ptr<TOpened> File(const std::filesystem::path& path,
+                                         const qv::TQVMidiImportOptions& midi = {}) {
         auto opened = std::make_unique<TOpened>();
+        opened->Score->MidiImport = midi;
         opened->Score->BeginUpdate();
         try {
             opened->Score->LoadFromFile(path.string());
@@ -489,5 +493,102 @@ TEST(ImportedPages, PageNumbersAndRunningTitlesOnEveryPage) {
         }
         EXPECT_EQ(titles, 1);
         EXPECT_EQ(numbers, p == 0 ? 0 : 1);
+    }
+}
+
+namespace {
+
+// The vertical lines drawn without antialiasing (bar lines and the lines
+// that join a system's staves) on a page: x, top, bottom.
+struct TVerticalLine {
+    double X, Top, Bottom;
+};
+std::vector<TVerticalLine> BarLinesDrawn(TOpened& opened, int page) {
+    qv::TQVRecordingCanvas canvas;
+    qv::DrawPage(opened.View, page, canvas, canvas, 100, 100, 0, 0, 0);
+    std::vector<TVerticalLine> lines;
+    for (const std::string& call : canvas.Calls()) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (call.rfind("Line(", 0) != 0 || call.find("noaa") == std::string::npos) continue;
+        if (std::sscanf(call.c_str(), "Line(%lf,%lf,%lf,%lf", &x1, &y1, &x2, &y2) == 4 && x1 == x2 && y1 != y2)
+            lines.push_back({x1, std::min(y1, y2), std::max(y1, y2)});
+    }
+    return lines;
+}
+
+} // namespace
+
+// A piano part read from a MIDI file with "Hide empty staves": after the
+// first system one of its staves stays empty and is hidden. The bar lines
+// of every system, on the editor's screen as in a picture, run from the top
+// line of the system's first shown staff to the bottom line of its last
+// one: none reaches up from the page's top edge to a system whose hidden
+// staff was left out, and every system keeps its own.
+TEST(ImportedPages, BarLinesOfSystemsWithHiddenStavesStayOnTheShownStaves) {
+    struct TCase {
+        const char* Name;
+        int LaterKey; // the key of the notes after the first measure
+        bool HideEmpty;
+    };
+    const TCase cases[] = {
+        {"the lower staff hidden", 72, true},
+        {"the upper staff hidden", 48, true},
+        {"no staff hidden", 72, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr int Q = 96;
+        TTrack track;
+        track.Chord(0, {48, 72}, 4 * Q); // the first measure on both staves
+        for (int i = 0; i < 60 * 4; ++i) track.Note(0, c.LaterKey, Q);
+        TTempFile file("hidden-staves.mid", Smf({track}));
+        qv::TQVMidiImportOptions options;
+        options.MIDIHideEmpty = c.HideEmpty;
+        const auto opened = TOpened::File(file.Path, options);
+        ASSERT_EQ(opened->Score->GetPiece(0)->GetPart(0)->GetStaffCount(), 2);
+        const int music = opened->Score->GetPiece(0)->GetColumnCount();
+
+        int hiddenRows = 0;
+        for (const qv::TQVWindowStyle style : {qv::TQVWindowStyle::wsNormal, qv::TQVWindowStyle::wsExport}) {
+            SCOPED_TRACE(style == qv::TQVWindowStyle::wsNormal ? "on the screen" : "in a picture");
+            opened->View.Style = style;
+            hiddenRows = 0;
+            for (int p = 0; p < opened->Pages(); ++p) {
+                const std::vector<TVerticalLine> lines = BarLinesDrawn(*opened, p);
+                const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened->Score, p);
+                // Each line lies on the shown staves of one system.
+                std::vector<int> inSystem(page.SystemCount, 0);
+                for (const TVerticalLine& line : lines) {
+                    bool placed = false;
+                    for (size_t s = 0; s < page.SystemCount && !placed; ++s) {
+                        const qv::TQVCalcSystem& system = *page.Systems[s];
+                        double top = 1e9, bottom = -1e9;
+                        for (int r = system.FirstStaffRow; r <= system.LastStaffRow; ++r) {
+                            const qv::TQVCalcStaff& row = *page.Staves[static_cast<size_t>(r)];
+                            if (!(row.Flags & 1)) continue;
+                            top = std::min(top, std::floor(row.Top / 8.0));
+                            bottom = std::max(bottom, std::ceil(row.Bottom / 8.0) + 1);
+                        }
+                        if (line.Top >= top && line.Bottom <= bottom && line.Bottom > top) {
+                            placed = true;
+                            ++inSystem[s];
+                        }
+                    }
+                    EXPECT_TRUE(placed) << "page " << p + 1 << ": a line at x " << line.X << " from y " << line.Top
+                                        << " to " << line.Bottom;
+                }
+                for (size_t s = 0; s < page.SystemCount; ++s) {
+                    const qv::TQVCalcSystem& system = *page.Systems[s];
+                    for (int r = system.FirstStaffRow; r <= system.LastStaffRow; ++r)
+                        hiddenRows += !(page.Staves[static_cast<size_t>(r)]->Flags & 1);
+                    // A bar line at the end of every measure of the music.
+                    int measures = 0;
+                    for (size_t i = 0; i < system.ColumnCount; ++i)
+                        measures += system.Columns[i]->Index < music;
+                    EXPECT_GE(inSystem[s], measures) << "page " << p + 1 << ", system " << s + 1;
+                }
+            }
+            EXPECT_EQ(hiddenRows > 0, c.HideEmpty);
+        }
     }
 }
