@@ -161,6 +161,10 @@ struct TQVPartMeasureState {
     int TabLineSpace = 64;                  // eighths between two tablature lines
     bool TransposedDisplay = false;         // the part transposes and written pitches show
     int LargestRightWeight = 0;             // of the staff's notes
+    // The voices (a bit for each voice index) whose heads at BesideTick stand
+    // beside another voice's head on their step (FindHeadsBeside).
+    int BesideTick = -1;
+    uint16_t BesideVoices = 0;
 
     TQVNoteColumn NoteColumn;
     int FirstGraceRoom = -1;                // room fixed by the note column's first preceding group
@@ -169,6 +173,7 @@ struct TQVPartMeasureState {
     // Lists of one call, emptied at its start (their storage is kept).
     std::vector<TQVItem*> LateItems;        // items at or beyond the column's end: no layout item
     std::vector<TQVCalcItem*> LongNotes;    // candidates for a shared head
+    std::vector<TQVCalcItem*> BesideHeads;  // heads moved beside another voice's (BesideVoices)
     std::vector<TQVCalcItem*> StandaloneTremolos;
     std::vector<TQVCalcItem*> DotItems;     // dots of the current note column
     std::vector<TQVCalcItem*> AlignmentList; // items AlignColumnMarks gives one left edge

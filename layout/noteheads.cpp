@@ -21,6 +21,7 @@
 #include "model/voice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qv {
@@ -140,7 +141,11 @@ void TNoteHead::Run() {
 void TNoteHead::LayoutHead() {
     TQVMeasureCanvas& canvas = *FCtx.Canvas;
     const TQVViewStyle style = FCtx.EffectiveViewStyle;
-    const uint8_t flags = FNote.GetViewFlags(style);
+    // A head beside another voice's head on its step stands as one shifted
+    // off a collision.
+    const bool beside =
+        FState.BesideTick == FNote.Position() && ((FState.BesideVoices >> (FNote.VoiceCode() & 15)) & 1);
+    const uint8_t flags = FNote.GetViewFlags(style) | (beside ? 0x08 : 0);
     const bool hidden = flags & 0x80;
     const bool stemUp = FNote.IsStemUp(TQVScore::AdjustViewStyleForStaff(style, FCtx.Staff));
     const int head = FNote.Data().U8(NoteRec::HeadStyle);
@@ -267,14 +272,18 @@ void TNoteHead::LayoutHead() {
     }
     FItem->LeftWeight = ClampU16(left);
     FItem->RightWeight = ClampU16(right);
+    if (beside) FState.BesideHeads.push_back(FItem);
 
-    // The room the head takes left of its position and the one above.
+    // The room the head takes left of its position and the one above: the
+    // widest of the heads there (one shifted left beside another reaches
+    // further than it).
     const int position = (pitch >> 4) * 7 + (pitch & 15);
     const int p = (FScore.StyleFlags() & 0x10) ? headShift / 8 : 0;
+    const int extent = std::clamp(left - p + 1, -32768, 32767);
     for (int pos : {position, position + 1}) {
         TQVAccidentalEntry* e = FState.AccidentalTable.At(pos);
-        if (!e || e->HeadExtent >= left) continue;
-        e->HeadExtent = e->OuterEdge = static_cast<int16_t>(std::clamp(left - p + 1, -32768, 32767));
+        if (!e || e->HeadExtent >= extent) continue;
+        e->HeadExtent = e->OuterEdge = static_cast<int16_t>(extent);
     }
     FState.HeadRect = r;
     FState.HeadY = y;
@@ -431,6 +440,54 @@ int StepSemitone(int step) {
 }
 
 uint8_t PlayableKey(int key) { return static_cast<uint8_t>(key < 0 || key > 127 ? 127 : key); }
+
+void FindHeadsBeside(ColumnLayoutContext& ctx, TQVMeasure& measure, int index) {
+    TQVPartMeasureState& state = ctx.PartMeasure;
+    const auto* first = dynamic_cast<const TQVNote*>(measure.GetItem(index));
+    if (!first) return;
+    const int tick = first->Position();
+    state.BesideTick = tick;
+    state.BesideVoices = 0;
+    if (!ctx.Part || !ctx.Staff || ctx.Staff->Data().U8(StaffRec::Kind) != 0) return;
+    const TQVStaff* staff = ctx.Part->GetStaff(state.ReferenceStaff);
+    if (!staff || staff->GetVoiceCount() < 2) return;
+
+    // The tick's shown heads on the staff, in the order of their layout (the
+    // measure's, by time), with the alterations they will show: the signs of
+    // each, hidden heads' too, count for the notes after it.
+    struct THead {
+        int Position;
+        int Alteration;
+        int Voice;
+    };
+    std::array<THead, TQVNoteColumn::Capacity> heads;
+    size_t count = 0;
+    TQVAlterationTable table = state.TransposedDisplay ? state.WrittenAlterations : state.Alterations;
+    for (int i = index; i < measure.GetItemCount() && count < heads.size(); ++i) {
+        TQVItem* item = measure.GetItem(i);
+        auto* note = item && item->ItemType() == itNote ? dynamic_cast<TQVNote*>(item) : nullptr;
+        if (!note) continue;
+        if (note->Position() != tick) {
+            if (note->Position() > tick) break;
+            continue;
+        }
+        const uint8_t code = RepairStaffVoice(ctx, note);
+        if ((code >> 4) != state.ReferenceStaff || (code & 15) >= staff->GetVoiceCount() ||
+            HiddenInVoiceView(ctx, code))
+            continue;
+        const int alteration = ShownAlteration(ctx, *note, table);
+        if (note->GetViewFlags(ctx.EffectiveViewStyle) & 0x80) continue;
+        const uint8_t pitch = note->GetPitchByte(state.TransposedDisplay);
+        heads[count++] = {(pitch >> 4) * 7 + (pitch & 15), alteration, code & 15};
+    }
+
+    // Two voices with other alterations on one step: the later one moves.
+    for (size_t a = 0; a < count; ++a)
+        for (size_t b = a + 1; b < count; ++b)
+            if (heads[a].Position == heads[b].Position && heads[a].Voice != heads[b].Voice &&
+                heads[a].Alteration != heads[b].Alteration)
+                state.BesideVoices |= static_cast<uint16_t>(1u << std::max(heads[a].Voice, heads[b].Voice));
+}
 
 void LayoutNote(ColumnLayoutContext& ctx, TQVNote* note) {
     if (!note || !ctx.Score || !ctx.Part || !ctx.Column || !ctx.Canvas || !ctx.Staff) return;

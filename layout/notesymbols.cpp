@@ -54,11 +54,10 @@ struct TSide {
     int Alteration;
 };
 
-// One accidental sign: the note's accidental byte of its side and the
-// alteration. A one- or two-step sign on a pitch the measure (or the key)
-// already alters gives exactly its own alteration, else it adds its step.
-void ApplySign(TQVNote& note, bool written, int kind, TSide& side) {
-    uint8_t b = note.GetAccidental(written);
+// One accidental sign: the accidental byte of its side and the alteration.
+// A one- or two-step sign on a pitch the measure (or the key) already alters
+// gives exactly its own alteration, else it adds its step.
+void ApplySign(uint8_t& b, int kind, TSide& side) {
     int step = 0;
     if (IsFlatForm(kind)) {
         b = WithCount(static_cast<uint8_t>(b | 0x80), SignedCount(b) - 1);
@@ -81,10 +80,7 @@ void ApplySign(TQVNote& note, bool written, int kind, TSide& side) {
     } else if (kind == 6) {
         b = 0x81;
         side.Alteration = 1;
-    } else {
-        return;
     }
-    note.SetAccidental(written, b);
     if (step == 0) return;
     const int octave = side.Pitch >> 4;
     const int index = side.Pitch & 15;
@@ -94,6 +90,22 @@ void ApplySign(TQVNote& note, bool written, int kind, TSide& side) {
     } else {
         side.Alteration += step;
     }
+}
+
+// The note's signs of one side (written or sounding) taken into the table:
+// the note's alteration on that side, and its accidental byte there.
+int SideAlteration(const TQVNote& note, bool written, TQVAlterationTable& table, uint8_t& accidental) {
+    TSide side{table, SidePitch(note, written), 0};
+    side.Alteration = table.ForPitch(side.Pitch);
+    accidental = 0;
+    for (int i = 0; i < note.GetChildCount(); ++i) {
+        const auto* sign = dynamic_cast<const TQVMark*>(note.GetChild(i));
+        if (!sign || sign->ItemType() != itAccidental) continue;
+        if (static_cast<bool>(sign->Data().U8(MarkRec::ViewFlags) & 0x10) != written) continue;
+        ApplySign(accidental, sign->Value(), side);
+    }
+    table.Set(side.Pitch >> 4, side.Pitch & 15, side.Alteration);
+    return side.Alteration;
 }
 
 // Puts a layout item at the front of the current note column.
@@ -256,28 +268,28 @@ void TNoteSymbols::Run() {
 void ApplyNoteAccidentals(ColumnLayoutContext& ctx, TQVNote* note, bool showSigns) {
     if (!note) return;
     TQVPartMeasureState& state = ctx.PartMeasure;
-    TSide sounding{state.Alterations, SidePitch(*note, false), 0};
-    TSide written{state.WrittenAlterations, SidePitch(*note, true), 0};
-    sounding.Alteration = sounding.Table.ForPitch(sounding.Pitch);
-    written.Alteration = written.Table.ForPitch(written.Pitch);
-    note->SetAccidental(false, 0);
-    note->SetAccidental(true, 0);
-    for (int i = 0; i < note->GetChildCount(); ++i) {
-        auto* sign = dynamic_cast<TQVMark*>(note->GetChild(i));
-        if (!sign || sign->ItemType() != itAccidental) continue;
-        const bool forWritten = sign->Data().U8(MarkRec::ViewFlags) & 0x10;
-        const int kind = sign->Value();
-        if (showSigns && forWritten == state.TransposedDisplay && HasGlyph(kind)) {
+    if (showSigns) {
+        for (int i = 0; i < note->GetChildCount(); ++i) {
+            auto* sign = dynamic_cast<TQVMark*>(note->GetChild(i));
+            if (!sign || sign->ItemType() != itAccidental) continue;
+            const bool forWritten = sign->Data().U8(MarkRec::ViewFlags) & 0x10;
+            const int kind = sign->Value();
+            if (forWritten != state.TransposedDisplay || !HasGlyph(kind)) continue;
             TQVCalcItem* c = SignItem(ctx, *sign, *note);
             c->Number = static_cast<uint16_t>(kind);
             JoinNoteColumnFront(ctx, c);
         }
-        ApplySign(*note, forWritten, kind, forWritten ? written : sounding);
     }
-    sounding.Table.Set(sounding.Pitch >> 4, sounding.Pitch & 15, sounding.Alteration);
-    written.Table.Set(written.Pitch >> 4, written.Pitch & 15, written.Alteration);
-    state.Alteration = sounding.Alteration;
-    state.WrittenAlteration = written.Alteration;
+    uint8_t accidental = 0;
+    state.Alteration = SideAlteration(*note, false, state.Alterations, accidental);
+    note->SetAccidental(false, accidental);
+    state.WrittenAlteration = SideAlteration(*note, true, state.WrittenAlterations, accidental);
+    note->SetAccidental(true, accidental);
+}
+
+int ShownAlteration(const ColumnLayoutContext& ctx, const TQVNote& note, TQVAlterationTable& table) {
+    uint8_t accidental = 0;
+    return SideAlteration(note, ctx.PartMeasure.TransposedDisplay, table, accidental);
 }
 
 void LayoutNoteSymbols(ColumnLayoutContext& ctx, TQVNote* note) {

@@ -120,6 +120,7 @@ void TPartMeasure::Run() {
     FState.LateItems.clear();
     FState.TieEnds.Clear();
     FState.LongNotes.clear();
+    FState.BesideHeads.clear();
     FState.StandaloneTremolos.clear();
     FState.DotItems.clear();
     FState.AlignmentList.clear();
@@ -213,8 +214,17 @@ void TPartMeasure::LayoutStaff(int staffIndex) {
     if (staffIndex < static_cast<int>(FMeasure.FStaffCounters.size())) FMeasure.FStaffCounters[staffIndex] = 0;
     ResetStaffAlterations(FCtx);
     ResetChordStems(FCtx);
-    for (int i = 0; i < FMeasure.GetItemCount(); ++i)
-        if (TQVItem* item = FMeasure.GetItem(i)) StaffItem(item, staffIndex);
+    FState.BesideTick = -1;
+    FState.BesideVoices = 0;
+    for (int i = 0; i < FMeasure.GetItemCount(); ++i) {
+        TQVItem* item = FMeasure.GetItem(i);
+        if (!item) continue;
+        // The notes of a tick are looked at together before its first head.
+        if (const auto* note = item->ItemType() == itNote ? dynamic_cast<const TQVNote*>(item) : nullptr;
+            note && note->Position() != FState.BesideTick)
+            FindHeadsBeside(FCtx, FMeasure, i);
+        StaffItem(item, staffIndex);
+    }
     CloseNoteColumn(FCtx);
 }
 
@@ -341,7 +351,9 @@ void TPartMeasure::PassC() {
 }
 
 // Two voices that play a long note of the same pitch at the same tick share
-// one head: the first voice's is drawn, the others' are not.
+// one head: the first voice's is drawn, the others' are not. A head that
+// stands beside the other (shifted off a collision, or of another pitch on
+// the step) is its own.
 void TPartMeasure::ShareHeads() {
     const size_t count = std::min<size_t>(FColumn.ItemCount, FColumn.Items.size());
     for (auto it = FState.LongNotes.rbegin(); it != FState.LongNotes.rend(); ++it) {
@@ -354,8 +366,11 @@ void TPartMeasure::ShareHeads() {
             const auto* other = static_cast<const TQVNote*>(c->Item);
             if (other->Owner() != &FMeasure || c->StaffObject != own->StaffObject) continue;
             if (other->Data().U8(NoteRec::Pitch) != note->Data().U8(NoteRec::Pitch) ||
-                other->Position() != note->Position() || (other->VoiceCode() & 15) == (note->VoiceCode() & 15) ||
-                (other->GetViewFlags(FView) & 0x08))
+                other->Position() != note->Position() ||
+                (other->VoiceCode() & 15) == (note->VoiceCode() & 15) ||
+                (other->GetViewFlags(FView) & 0x08) ||
+                std::find(FState.BesideHeads.begin(), FState.BesideHeads.end(), c) !=
+                    FState.BesideHeads.end())
                 continue;
             c->Flags |= CalcFlag::Hidden;
         }

@@ -97,6 +97,11 @@ void LayoutGraceRest(ColumnLayoutContext& ctx, TQVItem* group, TQVPause* rest);
 // staff line and its play attributes (MIDI key, channel, program, device,
 // the tie into it, its position entry).
 void LayoutNote(ColumnLayoutContext& ctx, TQVNote* note);
+// Before the first head of a tick, the note at the measure's item Index: the
+// voices whose heads at the tick cannot share a head with another voice's on
+// their step, as the two play other pitches there (G natural against G
+// sharp). The later voice's heads stand beside the other's, as off a second.
+void FindHeadsBeside(ColumnLayoutContext& ctx, TQVMeasure& measure, int index);
 // The semitone of a diatonic step (C = 0 .. B = 6) above C.
 int StepSemitone(int step);
 // A MIDI key limited to 0..127: a negative key is 127, and so is a key above.
@@ -149,6 +154,10 @@ void LayoutNoteSymbols(ColumnLayoutContext& ctx, TQVNote* note);
 // WrittenAlteration) and the staff's tables for the notes that follow; with
 // showSigns the signs of the shown side get their layout items.
 void ApplyNoteAccidentals(ColumnLayoutContext& ctx, TQVNote* note, bool showSigns);
+// The alteration a note will show (its written pitch's in the transposed
+// display) with the alterations in force of Table, which takes the note's
+// signs as its layout will: what its accidentals make of it, found before.
+int ShownAlteration(const ColumnLayoutContext& ctx, const TQVNote& note, TQVAlterationTable& table);
 // A note's ties and slurs (layout/ties.cpp).
 void LayoutNoteTies(ColumnLayoutContext& ctx, TQVNote* note);
 // The clef line in force where a curve from a note of startVoice ends in

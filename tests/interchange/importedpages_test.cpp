@@ -150,7 +150,9 @@ std::string VoiceNote(const std::string& pitch, int duration, const std::string&
 // head, and the head carries one accidental: G natural, B flat and F sharp
 // are drawn with one sign each, not "natural natural G" or "flat flat B"
 // (read as a double flat). Different signs on one line (G natural against G
-// sharp) and the notes of a chord keep theirs.
+// sharp) and the notes of a chord keep theirs; notes of other pitches on one
+// line keep their own heads too: the G sharp stands beside the G natural,
+// each sign left of both heads.
 TEST(ImportedPages, ANoteTwoVoicesShareCarriesOneAccidental) {
     const std::string voices =
         // Quarters G natural and B flat, and a half F sharp, in both voices.
@@ -196,6 +198,27 @@ TEST(ImportedPages, ANoteTwoVoicesShareCarriesOneAccidental) {
     ASSERT_EQ(single.size(), 3u);
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i]->LeftWeight, single[i]->LeftWeight) << i;
+
+    // The G natural and the G sharp: two heads side by side, two signs apart.
+    std::vector<const qv::TQVCalcItem*> heads, signs;
+    auto onG = [](const qv::TQVItem* item) { // a G (step 4)
+        const auto* note = dynamic_cast<const qv::TQVNote*>(item);
+        return note && (note->GetPitchByte(false) & 15) == 4;
+    };
+    for (const qv::TQVCalcItem* c : ColumnItems(second, qv::itNote))
+        if (c->Kind == qv::CalcKind::Element && onG(c->Item)) heads.push_back(c);
+    for (const qv::TQVCalcItem* c : ColumnItems(second, qv::itAccidental))
+        if (onG(c->Item->Owner() ? dynamic_cast<const qv::TQVItem*>(c->Item->Owner()) : nullptr))
+            signs.push_back(c);
+    ASSERT_EQ(heads.size(), 2u);
+    ASSERT_EQ(signs.size(), 2u);
+    EXPECT_EQ(heads[0]->Tick, heads[1]->Tick);
+    // Beside, not on one another: apart by most of a head's width.
+    const int32_t width = heads[0]->Rect.Right - heads[0]->Rect.Left;
+    EXPECT_GE(std::abs(heads[0]->Rect.Left - heads[1]->Rect.Left), width * 3 / 4);
+    for (const qv::TQVCalcItem* sign : signs)
+        EXPECT_LE(sign->Rect.Right, std::min(heads[0]->Rect.Left, heads[1]->Rect.Left));
+    EXPECT_TRUE(signs[0]->Rect.Right <= signs[1]->Rect.Left || signs[1]->Rect.Right <= signs[0]->Rect.Left);
 }
 
 namespace {

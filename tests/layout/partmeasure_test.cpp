@@ -79,6 +79,97 @@ TEST(PartMeasure, TwoVoicesShareTheHeadOfALongNote) {
     }
 }
 
+// Two voices on one step at one tick play other pitches when their
+// alterations differ (G natural against G sharp): each note keeps its head,
+// the later voice's beside the other's as a head shifted off a collision,
+// and its own sign. The alteration counts, not the sign: a sharp carried
+// from the other voice, or from earlier in the measure, is a sharp.
+TEST(PartMeasure, VoicesWithOtherAlterationsOnOneStepKeepTheirHeads) {
+    constexpr uint8_t none = 255, flat = AccidentalKind::Flat, sharp = AccidentalKind::Sharp,
+                      natural = AccidentalKind::Natural;
+    struct Case {
+        const char* name;
+        uint16_t value;
+        uint8_t earlier;       // the sign of an earlier G of the first voice, in the measure
+        uint8_t first, second; // the signs of the two voices' G at the tick
+        bool beside;
+    };
+    const Case cases[] = {
+        {"natural, natural", 256, none, natural, natural, false},
+        {"none, none", 128, none, none, none, false},
+        {"natural, sharp", 256, none, natural, sharp, true},
+        {"natural, sharp quarters", 128, none, natural, sharp, true},
+        {"sharp, flat", 512, none, sharp, flat, true},
+        {"sharp, carried sharp", 256, none, sharp, none, false},
+        {"none, sharp", 128, none, none, sharp, true},
+        {"carried sharp, natural", 128, sharp, none, natural, true},
+        {"carried sharp, sharp", 256, sharp, none, sharp, false},
+    };
+    // The heads of the two voices' G and of the C above the second one's in
+    // its chord; the signs of both G.
+    struct TLaidOut {
+        TQVCalcItem *First, *Second, *Chord;
+        std::vector<TQVCalcItem*> Signs;
+    };
+    auto layOut = [](PassTree& tree, const Case& c, uint8_t shiftedFlag) {
+        tree.AddVoice(0, 0);
+        tree.Reprepare();
+        TQVMeasure* m = tree.Measure(0, 0);
+        auto withSign = [](TQVNote* note, uint8_t kind) {
+            if (kind != none) static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(kind);
+            return note;
+        };
+        const uint16_t tick = c.earlier != none ? 128 : 0;
+        if (c.earlier != none) withSign(tree.PitchNote(m, 0x44, 0, 128, 0x00), c.earlier);
+        TQVNote* first = withSign(tree.PitchNote(m, 0x44, tick, c.value, 0x00), c.first);
+        TQVNote* second = withSign(tree.PitchNote(m, 0x44, tick, c.value, 0x01), c.second);
+        TQVNote* chord = tree.PitchNote(m, 0x50, tick, c.value, 0x01);
+        second->SetViewFlags(TQVViewStyle::vsComposition, shiftedFlag);
+        chord->SetViewFlags(TQVViewStyle::vsComposition, shiftedFlag);
+        tree.LayoutColumn(0);
+        TLaidOut out{first->LayoutItem, second->LayoutItem, chord->LayoutItem, {}};
+        for (TQVNote* note : {first, second})
+            for (int i = 0; i < note->GetChildCount(); ++i)
+                for (TQVCalcItem* sign : tree.ItemsOf(note->GetChild(i)))
+                    out.Signs.push_back(sign);
+        return out;
+    };
+    for (const Case& c : cases) {
+        PassTree tree;
+        const TLaidOut laid = layOut(tree, c, 0);
+        ASSERT_TRUE(laid.First && laid.Second && laid.Chord) << c.name;
+        // Where a head the model shifts off a collision stands.
+        PassTree shiftedTree;
+        const TLaidOut shifted = layOut(shiftedTree, c, 0x08);
+        const int32_t sharedLeft = laid.First->Rect.Left;
+        EXPECT_EQ(laid.First->Rect, shifted.First->Rect) << c.name;
+        EXPECT_FALSE(laid.First->Flags & CalcFlag::Hidden) << c.name;
+        if (c.beside) {
+            EXPECT_NE(laid.Second->Rect.Left, sharedLeft) << c.name;
+            EXPECT_EQ(laid.Second->Rect, shifted.Second->Rect) << c.name;
+            EXPECT_EQ(laid.Chord->Rect, shifted.Chord->Rect) << c.name;
+            EXPECT_FALSE(laid.Second->Flags & CalcFlag::Hidden) << c.name;
+        } else {
+            EXPECT_EQ(laid.Second->Rect.Left, sharedLeft) << c.name;
+            EXPECT_EQ((laid.Second->Flags & CalcFlag::Hidden) != 0, c.value >= 256) << c.name;
+        }
+        // Each sign shown, left of the heads, and apart; a sign the shared
+        // head repeats is shown once.
+        std::vector<const TQVCalcItem*> shown;
+        for (const TQVCalcItem* sign : laid.Signs)
+            if (!(sign->Flags & CalcFlag::Hidden)) shown.push_back(sign);
+        const size_t signs = (c.first != none) + (c.second != none);
+        EXPECT_EQ(shown.size(), c.first == c.second && signs == 2 ? 1u : signs) << c.name;
+        for (const TQVCalcItem* sign : shown)
+            EXPECT_LE(sign->Rect.Right, std::min(laid.First->Rect.Left, laid.Second->Rect.Left)) << c.name;
+        if (shown.size() == 2) {
+            EXPECT_TRUE(shown[0]->Rect.Right <= shown[1]->Rect.Left ||
+                        shown[1]->Rect.Right <= shown[0]->Rect.Left)
+                << c.name;
+        }
+    }
+}
+
 TEST(PartMeasure, StaffVoiceBytesAreRepairedInPlace) {
     PassTree tree;
     tree.AddVoice(0, 0); // one staff with two voices
