@@ -37,6 +37,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace qv {
@@ -177,9 +178,13 @@ void TQVMusicXMLReader::Complete() {
 
 // A measure whose music runs past its time signature keeps all of it: its
 // column takes a length of its own (as the measure properties give one),
-// the time signature staying in force for the measures after it. Measures
-// without a time signature are as long as their music (as the layout makes
-// them), and so are they counted from here on.
+// the time signature staying in force for the measures after it. Only
+// music that sounds past the bar line by less than a 64th is cut there: the
+// tick or two of a file's rounding (of a tuplet's durations its divisions
+// cannot give). A measure too long for a length of its own is cut too, and
+// the reading says so (a read problem). Measures without a time signature
+// are as long as their music (as the layout makes them), and so are they
+// counted from here on.
 void TQVMusicXMLReader::FitOverfullMeasures() {
     int denominator = 0; // of the time signature in force; 0 while there is none
     auto setLength = [&](int m, int length) {
@@ -198,8 +203,9 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
         if (FindColumnMark(column, itMultiRest)) continue;
         // Where the notes and shown rests end, and where the last of them
         // starts: music that starts past the measure's end, or sounds past
-        // it by whole 64ths, takes the measure as long as it goes (what
-        // sounds past it by less, a file's rounding, is cut at the bar line).
+        // it by a 64th or more, takes the measure as long as it goes (what
+        // sounds past it by less, a file's rounding of a tuplet's durations,
+        // is cut at the bar line).
         int length = 0, end = 0, last = 0, free = 0; // free: hidden rests too, as the layout counts them
         for (int p = 0; p < FPiece->GetPartCount(); ++p) {
             const TQVMeasure* measure = FPiece->GetPart(p)->GetMeasure(m);
@@ -229,7 +235,7 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
             if (free > 0 && free != length) setLength(m, free);
             continue;
         }
-        if (end <= length || (last < length && (end - length) % 8 != 0)) continue;
+        if (end <= length || (last < length && end - length < 8)) continue;
         // The length as beats of the time signature's note value, else of a
         // shorter one; a length no such value gives exactly is rounded up.
         uint16_t own = 0;
@@ -241,7 +247,12 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
         for (const int d : {denominator, 8, 16, 32, 64})
             if (own == 0 && d > 0 && (int64_t{end} * d + 511) / 512 <= 255)
                 own = static_cast<uint16_t>((end * d + 511) / 512 << 8 | d);
-        if (own == 0) continue;
+        if (own == 0) {
+            // Longer than 255 beats: what sounds past the bar line is cut.
+            FScore.NoteReadProblem("measure " + std::to_string(m + 1) +
+                                   " was cut at its bar line (its music is too long for a measure)");
+            continue;
+        }
         column->Data().SetU16(ColumnRec::TimeSignature, own);
         setLength(m, (own >> 8) * 512 / (own & 0xFF));
     }

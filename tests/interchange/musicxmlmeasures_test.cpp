@@ -223,6 +223,19 @@ TEST(MusicXMLMeasures, EveryMeasureHasItsColumn) {
     EXPECT_EQ(Part(*score, 0)->GetMeasureCount(), 9);
 }
 
+// A measure of 4/4 holding 65 whole notes is longer than a measure's own
+// length can be (255 beats): what sounds past its bar line is cut, and the
+// reading says which measure was; the measures around it are whole.
+TEST(MusicXMLMeasures, AMeasureTooLongForItsMusicIsSaidToBeCut) {
+    std::string notes;
+    for (int n = 0; n < 65; ++n) notes += NoteXml("C5", 4, "whole");
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("G4", 4, "whole")) + MeasureXml(2, notes) +
+                                  MeasureXml(3, NoteXml("D5", 4, "whole"))));
+    EXPECT_EQ(score->ReadProblems,
+              (std::vector<std::string>{"measure 2 was cut at its bar line (its music is too long for a measure)"}));
+    EXPECT_EQ(Piece(*score)->GetColumnCount(), 3);
+}
+
 namespace {
 
 std::unique_ptr<qv::TQVScore> MusicXMLMeasuresReadSuite(const std::string& name) {

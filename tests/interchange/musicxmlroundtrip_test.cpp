@@ -114,6 +114,9 @@ struct TRoundTripCase {
     std::string Source;
     // The score as read, and the written document.
     std::function<void(TQVScore&, const pugi::xml_document&)> Check;
+    // The notes of the written document where they are not the source's
+    // (a file's rounding, cut at the bar line): empty where they are.
+    std::string Written = {};
 };
 
 const std::vector<TRoundTripCase>& RoundTripCases() {
@@ -207,6 +210,42 @@ const std::vector<TRoundTripCase>& RoundTripCases() {
              EXPECT_EQ(RoundTripValues(written, "//measure[@number='1']/note/pitch/step"), "A,B,B,C");
              EXPECT_EQ(RoundTripValues(written, "//measure[@number='1']//time/beats"), "4");
          }},
+        // A measure of 4/4 in thirds of a quarter whose F, a triplet half
+        // after three quarters, lasts four thirds: it sounds past the bar
+        // line by a third of a quarter, no file's rounding, so the measure
+        // holds all of it (as long as 5/4, its length rounded up to a beat)
+        // and it is written whole.
+        {"OverfullByAThird",
+         Document("<part-name>Oboe</part-name>",
+                  "<measure number=\"1\"><attributes><divisions>3</divisions>"
+                  "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>" +
+                      Pitched("C", 0, 5, 3, "quarter") + Pitched("D", 0, 5, 3, "quarter") +
+                      Pitched("E", 0, 5, 3, "quarter") + Pitched("F", 0, 5, 4, "half",
+                              "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                              "</time-modification>") +
+                      "</measure><measure number=\"2\">" + Pitched("G", 0, 5, 12, "whole") + "</measure>"),
+         [](TQVScore& score, const pugi::xml_document&) {
+             EXPECT_EQ(PlayedKeys(score, 0), (std::vector<int>{72, 74, 76, 77}));
+             EXPECT_EQ(Piece(score)->GetColumnLayout(0)->Length, 640);
+             EXPECT_EQ(Piece(score)->GetColumnLayout(1)->Length, 512) << "the time signature goes on";
+             EXPECT_TRUE(score.ReadProblems.empty());
+         }},
+        // A measure of 2/4 in 64ths of a quarter whose second quarter a
+        // file's rounding makes one division (two ticks) too long: it is
+        // cut at the bar line without a word, and written a quarter.
+        {"RoundedPastTheBarLine",
+         Document("<part-name>Flute</part-name>",
+                  "<measure number=\"1\"><attributes><divisions>64</divisions>"
+                  "<time><beats>2</beats><beat-type>4</beat-type></time></attributes>" +
+                      Pitched("C", 0, 5, 64, "quarter") + Pitched("D", 0, 5, 65, "quarter") +
+                      "</measure><measure number=\"2\">" + Pitched("E", 0, 5, 128, "half") + "</measure>"),
+         [](TQVScore& score, const pugi::xml_document& written) {
+             EXPECT_EQ(PlayedKeys(score, 0), (std::vector<int>{72, 74}));
+             EXPECT_EQ(Piece(score)->GetColumnLayout(0)->Length, 256);
+             EXPECT_EQ(RoundTripValues(written, "//measure[@number='1']//time/beats"), "2");
+             EXPECT_TRUE(score.ReadProblems.empty());
+         },
+         "P1 m1: n@0:7200/1 n@1:7400/1\nP1 m2: n@0:7600/2\n"},
         // Snare and drum set parts of unpitched notes: each note stays on its
         // line and plays the drum of its instrument; written unpitched with
         // that instrument.
@@ -394,7 +433,7 @@ TEST_P(MusicXMLRoundTrip, KeepsTheNotesAndWhatTheCaseIsAbout) {
     const std::string text = RoundTripExport(*score);
     pugi::xml_document written;
     ASSERT_TRUE(written.load_buffer(text.data(), text.size()));
-    EXPECT_EQ(RoundTripNotes(text), RoundTripNotes(c.Source)) << text;
+    EXPECT_EQ(RoundTripNotes(text), c.Written.empty() ? RoundTripNotes(c.Source) : c.Written) << text;
     EXPECT_EQ(UnclosedBeam(written), "");
     if (std::string why; SchemaAvailable(why)) EXPECT_EQ(SchemaErrors(std::string("roundtrip-") + c.Name, text), "");
     auto again = ReadText(text);
