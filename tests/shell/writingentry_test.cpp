@@ -359,6 +359,7 @@ TEST_F(LyricEntryTest, TheSyllablesOfAVerseStayUnderTheStaffOnOneLine) {
     const TCase cases[] = {
         {"Notes tab, hyphen", tlNotes, "-", {{"soft", false}, {"ly", true}}, "notes-hyphen"},
         {"Notes tab, Space", tlNotes, " ", {{"soft", false}, {"ly", false}}, "notes-space"},
+        {"Design tab, hyphen", tlDesign, "-", {{"soft", false}, {"ly", true}}, "design-hyphen"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -395,6 +396,36 @@ TEST_F(LyricEntryTest, TheSyllablesOfAVerseStayUnderTheStaffOnOneLine) {
         Press(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Syllables(Measure(score, 0)), (TSyllables{{"soft", false}}));
         expectOneLineUnderTheStaff("the next syllable undone", 1);
+        Form.reset();
+    }
+}
+
+// The Design tab's text keys in its quick input start a text at the caret
+// with nothing in it: the key's own letter is not typed there, as the Notes
+// tab's K types none.
+TEST_F(LyricEntryTest, TheKeyThatStartsATextAtTheCaretIsNotTypedIntoIt) {
+    struct TCase {
+        const char* Name;
+        int Tool;
+        const char* Key;
+        uint8_t Type;
+    };
+    const TCase cases[] = {
+        {"Notes tab, lyrics", tlNotes, "k", itLyric},
+        {"Design tab, lyrics", tlDesign, "k", itLyric},
+        {"Design tab, expression", tlDesign, "b", itExpression},
+        {"Design tab, inscription", tlDesign, "n", itExpression},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = FourNotesAndKey(c.Tool, c.Key);
+        TQVWindow& window = *editor.QVWindow;
+        auto* text = dynamic_cast<TQVLyric*>(window.TextEditItem());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->ItemType(), c.Type);
+        EXPECT_EQ(text->Lines, TQVWideStringList{""});
+        TypeText("la");
+        EXPECT_EQ(text->Lines, TQVWideStringList{"la"});
         Form.reset();
     }
 }
