@@ -70,9 +70,14 @@ void TLyricLayout::Run() {
             part->Staves[staffVoice >> 4].Flags |= 1;
 
     // The layout item. The low nibble of the view flags measures the text
-    // from the staff's bottom line; a syllable's bit 0 is its hyphen, which
-    // leaves the syllable on the row with the others of its verse.
-    const uint8_t placement = FType == itLyric ? 0x0F & ~LyricFlag::Hyphen : 0x0F;
+    // from the staff's bottom line, but for two bits that leave the text
+    // where it is: a syllable's bit 0 is its hyphen (the syllable stays on
+    // the row with the others of its verse), and bit 3 keeps a text laid out
+    // while it is empty (a new one while it is typed, a syllable split off in
+    // the lyric lane): it does not take the text down from the top line to
+    // the bottom line and back.
+    const uint8_t placement =
+        static_cast<uint8_t>(0x0F & ~LyricFlag::KeepEmpty & ~(FType == itLyric ? LyricFlag::Hyphen : 0));
     const bool fromBottom = (FLyric.Data().U8(LyricRec::ViewFlags) & placement) != 0;
     const uint16_t extender = FType == itPartName ? 0 : FLyric.Data().U16(LyricRec::Extender);
     TQVCalcItem* c = nullptr;

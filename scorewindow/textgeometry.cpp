@@ -135,7 +135,10 @@ void TQVWindow::MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure) {
         const double k = ScalePercent(*this, *score);
         const TQVViewStyle view = score->ViewStyle();
         const int x = RoundInt(lyric->GetOffsetX(view) * k / 100);
-        r.Top = RoundInt(lyric->GetOffsetY(view) * k / 100);
+        // An upright text keeps the height the layout gave it: a syllable
+        // stays on its verse's line, which the layout lowers below what
+        // stands under the staff.
+        r.Top = angle % 360 == 0 ? item->Rect.Top : RoundInt(lyric->GetOffsetY(view) * k / 100);
         const int nibble = lyric->Data().U8(LyricRec::Nibbles) >> 4;
         switch (lyric->ItemType()) {
         case itLyric:

@@ -243,7 +243,12 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     // Everything else goes to the active palette.
     // The playback panel takes its own keys while it is the active tool.
     if (auto* playing = dynamic_cast<TFPlaying*>(ActiveToolPanel())) return playing->FormKeyDown(key, modifiers);
-    if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
+    if (PaletteKeyDown) {
+        PaletteKeyDown(key, modifiers);
+        // A key that started a text at the caret (the Design tab's text
+        // keys in quick input) is spent: its letter is not typed into it.
+        if (FActiveEditor && FActiveEditor->IsTextEditing()) return true;
+    }
     // The notes palette's keys (its key routing sets NotesKeyDown); the
     // digits are the Chords palette's keys too: only one of them takes a key.
     if (ToolOfSheet(GetActiveToolSheet()) == tlChords) return false;

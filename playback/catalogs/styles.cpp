@@ -26,7 +26,7 @@ struct TStylePreset {
     int OptionBits = -1;   // marks: the view flags of both views
     int Value = -1;        // marks: the value byte
     int PresetByte = -1;   // marks: the variant byte
-    int16_t OffsetY = 0;   // marks
+    int16_t OffsetY = 0;   // marks, syllables
     int PageMarkKind = -1; // page marks
 };
 
@@ -37,7 +37,9 @@ TStylePreset PresetOf(uint32_t id) {
     switch (id) {
     case 1: p = {.Type = itText, .TextKind = 1, .FontSize = 26, .Bold = true}; break;
     case 2: case 3: p = {.Type = itText, .TextKind = 1, .FontSize = 13, .Bold = true}; break;
-    case 4: p = {.Type = itLyric, .FontSize = 11}; break;
+    // A syllable under the staff, where the settings' positions put a
+    // lyric (270 below the staff's top line).
+    case 4: p = {.Type = itLyric, .FontSize = 11, .OffsetY = 270}; break;
     case 5: p = {.Type = itExpression, .FontSize = 12}; break;
     case 6: p = {.Type = itDynamic, .OptionBits = 3}; break;
     case 7: p = {.Type = itTempo, .OffsetY = -140}; break;
@@ -80,6 +82,7 @@ std::unique_ptr<TQVItem> CreateStyleElement(uint32_t id) {
         if (p.Bold) text->Data().SetBit(TextRec::FontStyle, 0, true);
     } else if (auto* lyric = dynamic_cast<TQVLyric*>(item.get())) {
         lyric->SetFontSize(p.FontSize);
+        if (p.OffsetY != 0) lyric->SetOffsetY(TQVViewStyle::vsAll, p.OffsetY);
     } else if (dynamic_cast<TQVPageMark*>(item.get())) {
         item->Data().SetU8(PageMarkRec::MarkKind, static_cast<uint8_t>(p.PageMarkKind));
         item->Data().SetU8(PageMarkRec::FontSize, static_cast<uint8_t>(p.FontSize));

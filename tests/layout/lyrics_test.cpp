@@ -102,8 +102,9 @@ TEST(Lyrics, PlacementByKindAndAlignment) {
 }
 
 // Bit 0 of a syllable's view flags is its hyphen: a hyphenated syllable
-// stands on the row as the others do. The other bits of the low nibble, and
-// bit 0 of an expression text, measure it from the staff's bottom line.
+// stands on the row as the others do. Bit 3 keeps an empty text laid out and
+// moves no text either. Bits 1 and 2, and bit 0 of an expression text,
+// measure it from the staff's bottom line.
 TEST(Lyrics, AHyphenDoesNotMoveASyllableToTheBottomLine) {
     struct Case {
         uint8_t type;
@@ -118,6 +119,10 @@ TEST(Lyrics, AHyphenDoesNotMoveASyllableToTheBottomLine) {
         {itLyric, 0x04, 0, AnchorX::AtTick | AnchorY::SystemSecond},
         {itLyric, 0x05, 128, AnchorX::TickToEndTick | AnchorY::SystemSecond},
         {itExpression, 0x01, 0, AnchorX::AtTick | AnchorY::SystemSecond},
+        {itLyric, 0x08, 0, AnchorX::AtTick | AnchorY::SystemTop},
+        {itLyric, 0x09, 128, AnchorX::TickToEndTick | AnchorY::SystemTop},
+        {itLyric, 0x0C, 0, AnchorX::AtTick | AnchorY::SystemSecond},
+        {itExpression, 0x08, 0, AnchorX::AtTick | AnchorY::SystemTop},
     };
     for (const Case& c : cases) {
         PassTree tree;

@@ -188,8 +188,11 @@ TEST_F(WritingEntryTest, ANoteKeyTypedIntoTheTupletChooserEntersTheNoteInTheTupl
 // to the widget with the focus.
 void TypeText(const QString& text) {
     for (const QChar c : text) {
-        QKeyEvent typed(QEvent::KeyPress, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : 0,
-                        Qt::NoModifier, QString(c));
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                        : c == u' '  ? Qt::Key_Space
+                        : c == u'-'  ? Qt::Key_Minus
+                                     : 0;
+        QKeyEvent typed(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &typed);
     }
 }
@@ -306,6 +309,125 @@ TEST_F(WritingEntryTest, TheLyricToolPlacesTheSyllableAtTheStaffAboveTheClick) {
         EXPECT_EQ(score.GetPageCount(), pages);
     }
     SaveShellGrab(window, "lyric-tool-clicks");
+}
+
+class LyricEntryTest : public WritingEntryTest {
+protected:
+    // The caret on the first of four quarters C D E F, then the tool's key.
+    TFFileEditor& FourNotesAndKey(int tool, const char* key) {
+        TFFileEditor& editor = NewScore();
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        Type({Qt::Key_3, Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F});
+        window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+        if (tool == tlNotes) {
+            QuickNotes();
+        } else {
+            Tab(tlDesign);
+            window.setFocus();
+            auto* panel = dynamic_cast<TQVDesignPanel*>(Form->ToolPanel(tlDesign));
+            EXPECT_NE(panel, nullptr);
+            // Quick input, as the tab starts after a first start.
+            if (panel && !panel->Palette().Quick()) TypeText("w");
+            EXPECT_TRUE(panel && panel->Palette().Quick());
+        }
+        TypeText(key);
+        return editor;
+    }
+    // The tops of the measure's syllables in the window, first first.
+    static std::vector<int> SyllableTops(TQVWindow& window, TQVMeasure* measure) {
+        std::vector<int> tops;
+        for (TQVItem* item : measure->Items())
+            if (auto* lyric = dynamic_cast<TQVLyric*>(item);
+                lyric && item->ItemType() == itLyric && lyric->LayoutItem)
+                tops.push_back(window.CalcItemClientRect(*lyric->LayoutItem, lyric->LayoutItem->Rect, 0).Top);
+        return tops;
+    }
+};
+
+// Syllables typed at the caret stand under the staff on one line: while
+// the first is typed, after the advance to the next note (by the hyphen or
+// by Space), while the next is typed, after Escape and after its undo.
+TEST_F(LyricEntryTest, TheSyllablesOfAVerseStayUnderTheStaffOnOneLine) {
+    struct TCase {
+        const char* Name;
+        int Tool;
+        const char* Advance;
+        TSyllables Typed;
+        const char* Grab;
+    };
+    const TCase cases[] = {
+        {"Notes tab, hyphen", tlNotes, "-", {{"soft", false}, {"ly", true}}, "notes-hyphen"},
+        {"Notes tab, Space", tlNotes, " ", {{"soft", false}, {"ly", false}}, "notes-space"},
+        {"Design tab, hyphen", tlDesign, "-", {{"soft", false}, {"ly", true}}, "design-hyphen"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = FourNotesAndKey(c.Tool, "k");
+        TQVWindow& window = *editor.QVWindow;
+        TQVScore& score = *editor.QVScore;
+        ASSERT_NE(window.TextEditItem(), nullptr);
+        const TQVCalcPage* page = LaidOutPage(score, 0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_GE(page->StaffCount, 1);
+        const int staffBottom = window.UnitsYToClient(page->Staves[0]->Bottom, 0);
+        // The line of the first syllable typed: the others join it there.
+        int line = 0;
+        auto expectOneLineUnderTheStaff = [&](const char* when, size_t count) {
+            SCOPED_TRACE(when);
+            const std::vector<int> tops = SyllableTops(window, Measure(score, 0));
+            ASSERT_EQ(tops.size(), count);
+            if (line == 0) line = tops.front();
+            EXPECT_GE(line, staffBottom);
+            for (const int top : tops)
+                EXPECT_EQ(top, line);
+        };
+        TypeText("soft");
+        expectOneLineUnderTheStaff("the first syllable typed", 1);
+        TypeText(c.Advance);
+        expectOneLineUnderTheStaff("the advance to the next note", 2);
+        TypeText("ly");
+        expectOneLineUnderTheStaff("the next syllable typed", 2);
+        EXPECT_EQ(Syllables(Measure(score, 0)), c.Typed);
+        SaveShellGrab(window, std::string("syllables-under-the-staff-") + c.Grab);
+        Press(Qt::Key_Escape);
+        EXPECT_EQ(window.TextEditItem(), nullptr);
+        expectOneLineUnderTheStaff("after Escape", 2);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Syllables(Measure(score, 0)), (TSyllables{{"soft", false}}));
+        expectOneLineUnderTheStaff("the next syllable undone", 1);
+        Form.reset();
+    }
+}
+
+// The Design tab's text keys in its quick input start a text at the caret
+// with nothing in it: the key's own letter is not typed there, as the Notes
+// tab's K types none.
+TEST_F(LyricEntryTest, TheKeyThatStartsATextAtTheCaretIsNotTypedIntoIt) {
+    struct TCase {
+        const char* Name;
+        int Tool;
+        const char* Key;
+        uint8_t Type;
+    };
+    const TCase cases[] = {
+        {"Notes tab, lyrics", tlNotes, "k", itLyric},
+        {"Design tab, lyrics", tlDesign, "k", itLyric},
+        {"Design tab, expression", tlDesign, "b", itExpression},
+        {"Design tab, inscription", tlDesign, "n", itExpression},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = FourNotesAndKey(c.Tool, c.Key);
+        TQVWindow& window = *editor.QVWindow;
+        auto* text = dynamic_cast<TQVLyric*>(window.TextEditItem());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->ItemType(), c.Type);
+        EXPECT_EQ(text->Lines, TQVWideStringList{""});
+        TypeText("la");
+        EXPECT_EQ(text->Lines, TQVWideStringList{"la"});
+        Form.reset();
+    }
 }
 
 // B flat major changed to G major with "Save old note playback": every
