@@ -196,7 +196,10 @@ TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* e
     } else if (code == CURLE_ABORTED_BY_CALLBACK && state.Control && state.Control->Cancel) {
         result.Cancelled = true;
         result.Error = "The upload was cancelled.";
-    } else if (code == CURLE_OPERATION_TIMEDOUT && state.Data && took >= std::chrono::seconds(std::max(1L, limit))) {
+    } else if (code == CURLE_OPERATION_TIMEDOUT && state.Data &&
+               took + std::chrono::milliseconds(100) >= std::chrono::seconds(std::max(1L, limit))) {
+        // The whole transfer's limit (a connection that timed out ends far
+        // earlier); curl's own clock may end it a little before ours.
         const long seconds = std::max(1L, limit);
         result.Error = "The upload did not end within " + std::to_string(seconds) +
                        (seconds == 1 ? " second" : " seconds") + " and was stopped.";
