@@ -73,8 +73,11 @@ bool OfZoomKind(TQVLaneKind kind, int laneKind) {
 
 } // namespace
 
-bool TFFileEditor::QVWindowMouseWheel(Qt::KeyboardModifiers, int delta, int, int) {
+bool TFFileEditor::QVWindowMouseWheel(Qt::KeyboardModifiers shift, int delta, int, int) {
     bool handled = false;
+    // With Ctrl, Alt or Shift held the wheel is the window's (zoom, fret,
+    // line): a value stepped then would be given to the selected notes.
+    if (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
     Guarded([&] {
         TQVPaletteAccess* palette = FHost.GetActiveTool();
         if (!palette || palette->Kind() != TQVPaletteKind::pkNotes) return;

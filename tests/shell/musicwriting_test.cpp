@@ -36,6 +36,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -450,6 +451,50 @@ TEST_F(MusicWritingTest, TheCurvesOfAFirstVoiceChordStayAboveTheSecondVoice) {
         SaveShellGrab(window, twoVoices ? "chord-slur-two-voices" : "chord-slur-one-voice");
         Form.reset();
     }
+}
+
+// Ctrl and the wheel over the score zoom it while the Notes tab is the
+// active tool, as everywhere else: the selected notes stay as they are and
+// the palette keeps its value.
+TEST_F(MusicWritingTest, CtrlAndTheWheelZoomWithTheNotesTabActive) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F});
+    // The quarter chosen on the Notes tab, the first note selected.
+    Tab(tlNotes);
+    TECCharButton& quarter = *Form->NotesPalette()->CBNote4;
+    const QPointF middle(quarter.width() / 2.0, quarter.height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, middle, quarter.mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&quarter, &click);
+    }
+    ASSERT_TRUE(quarter.Down());
+    window.setFocus();
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    auto lengths = [&] {
+        std::vector<int> values;
+        for (TQVNote* note : Notes(Measure(score, 0))) values.push_back(note->Duration());
+        return values;
+    };
+    const std::vector<int> before = lengths();
+    const int zoom = window.Zoom();
+    const int value = Form->NotesPalette()->GetDuration();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(window.width() / 2.0, window.height() / 2.0);
+        QWheelEvent event(at, window.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&window, &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(window.Zoom(), zoom + 25);
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(window.Zoom(), zoom);
+    EXPECT_EQ(lengths(), before);
+    EXPECT_EQ(Form->NotesPalette()->GetDuration(), value);
 }
 
 // What is written over the staff keeps clear of the rest: a hairpin entered
