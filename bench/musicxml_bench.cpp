@@ -10,8 +10,9 @@
 // reads it, laid out at its end. BM_ImportLongMeasure reads one measure of
 // many notes (past the item limit of a measure, the import ends with its
 // error). BM_ImportManyParts reads a score of thousands of one-measure
-// parts. BM_ExportMusicXML writes the imported and laid-out score as
-// MusicXML into memory.
+// parts; BM_LayOutManyParts lays that score out again as just read (every
+// column record made anew) and paginates it. BM_ExportMusicXML writes the
+// imported and laid-out score as MusicXML into memory.
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "model/measure.h"
@@ -324,6 +325,27 @@ void BM_ImportManyParts(benchmark::State& state) {
     Import(state, ManyParts(static_cast<int>(state.range(0))));
 }
 
+void BM_LayOutManyParts(benchmark::State& state) {
+    InstallLayoutEngine();
+    const std::string xml = ManyParts(static_cast<int>(state.range(0)));
+    TQVScore score;
+    TQVMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+    score.BeginUpdate();
+    score.LoadFromMusicXML(stream);
+    score.EndUpdate();
+    TQVPiece* piece = score.GetPiece(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        piece->ColumnLayouts().clear();
+        piece->FCalcColumnCount = 0;
+        state.ResumeTiming();
+        score.Relayout(0, -1, -1);
+    }
+    state.counters["parts"] = piece->GetPartCount();
+    state.counters["columns"] = piece->FCalcColumnCount;
+    SetLayoutDriverFactory({});
+}
+
 void BM_ExportMusicXML(benchmark::State& state) {
     InstallLayoutEngine();
     const std::string xml = GenerateScore();
@@ -352,6 +374,7 @@ BENCHMARK(BM_ImportMusicXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportMusicXMLAndLayOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportLongMeasure)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportManyParts)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutManyParts)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportMusicXML)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

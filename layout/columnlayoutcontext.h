@@ -3,6 +3,7 @@
 // accidental table, the measure and staff being laid out).
 #pragma once
 
+#include "layout/keytable.h"
 #include "model/columnlayout.h"
 #include "model/types.h"
 
@@ -233,6 +234,13 @@ struct ColumnLayoutContext {
     std::vector<TQVVoice*> ShownVoices;     // the voices of Staves whose own staff is shown, in row order
     // Texts to put in measure order: set by a lyric of a verse after the first.
     bool StackedTexts = false;
+    // The parts that hold a name among a column's instrument names, kept
+    // while the column's names join (lyrics.cpp) so that a part's first name
+    // joins without a search: the column they were gathered for and how
+    // many names it held then (another column or number tells they are old).
+    const TQVColumnLayout* NamedColumn = nullptr;
+    size_t NamedCount = 0;
+    TQVKeyTable<bool> NamedParts;
     double TextAngle = 0;                   // degrees: the text being placed (RotatePoint)
     // The entries a repeat sign plays again, gathered before they are added
     // (its storage is kept from one layout to the next).

@@ -74,9 +74,8 @@ TQVVoiceSpacing* VoiceSpacingOf(PaginationContext& ctx, const TQVItem& item, uin
     const TQVStaff* staff = part ? part->GetStaff(staffVoice >> 4) : nullptr;
     const TQVVoice* voice = staff ? staff->GetVoice(staffVoice & 15) : nullptr;
     if (!voice) return nullptr;
-    for (TQVVoiceSpacing& v : ctx.Voices)
-        if (v.Voice == voice) return &v;
-    return nullptr;
+    const uint32_t* at = ctx.VoiceIndex.Find(TableKey(voice));
+    return at ? &ctx.Voices[*at] : nullptr;
 }
 
 uint8_t StaffVoiceOf(const TQVItem& item) {
@@ -252,8 +251,11 @@ private:
             if (FStyle.Interpolated && HiddenMark(FCtx, item)) return;
             if (!c.StaffObject) return;
             const int tick = item.Data().U16(MarkRec::Position);
-            for (TQVVoiceSpacing& voice : FCtx.Voices) {
-                if (!voice.Voice || voice.Voice->Staff() != c.StaffObject) continue;
+            // The staff's voices (one after the other in Voices).
+            const auto* staffVoices = FCtx.StaffVoices.Find(TableKey(c.StaffObject));
+            if (!staffVoices) return;
+            for (uint32_t k = 0; k < staffVoices->second; ++k) {
+                TQVVoiceSpacing& voice = FCtx.Voices[staffVoices->first + k];
                 if (FCtx.AlignStyle > 100)
                     Mark(&voice, tick);
                 else
@@ -400,7 +402,10 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
         int32_t Right;
     };
     thread_local std::vector<TChain> chains;
+    // Where the chain of a band (of the three) of a staff stands in chains.
+    thread_local TQVKeyTable<uint32_t> chainOf;
     chains.clear();
+    chainOf.Clear();
     size_t next = 0;
     for (int t = 0; t <= n; ++t) {
         for (TQVVoiceSpacing& voice : ctx.Voices) {
@@ -418,13 +423,14 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
         for (; next < drawn.size() && drawn[next].Tick == t; ++next) {
             const TDrawnExtent& e = drawn[next];
             const int32_t gap = BandGap(ctx, e.Band);
-            auto chain = std::find_if(chains.begin(), chains.end(), [&](const TChain& k) {
-                return k.Band == e.Band && k.Staff == e.Staff;
-            });
-            if (chain == chains.end()) {
+            const uint64_t key = TableKey<2>(e.Staff, static_cast<unsigned>(e.Band));
+            const uint32_t* found = chainOf.Find(key);
+            if (!found) {
                 if (t == 0 && e.Band == 0) add(0, 0, e.Left + gap);
+                chainOf.Add(key, static_cast<uint32_t>(chains.size()));
                 chains.push_back({e.Band, e.Staff, t, e.Right});
             } else {
+                TChain* chain = &chains[*found];
                 add(t, chain->Tick, chain->Right + gap + e.Left);
                 chain->Tick = t;
                 chain->Right = e.Right;
@@ -521,13 +527,20 @@ void CountColumn(PaginationContext& ctx) {
 void CollectPieceVoices(PaginationContext& ctx) {
     if (ctx.VoicesOf == ctx.Piece && !ctx.Voices.empty()) return;
     size_t used = 0;
+    ctx.VoiceIndex.Clear();
+    ctx.StaffVoices.Clear();
     auto add = [&](TQVStaff* staff) {
+        const size_t first = used;
         for (int v = 0; v < staff->GetVoiceCount(); ++v) {
             TQVVoice* voice = staff->GetVoice(v);
             if (!voice || voice->Staff() != staff) continue;
             if (ctx.Voices.size() <= used) ctx.Voices.emplace_back();
+            ctx.VoiceIndex.Add(TableKey(voice), static_cast<uint32_t>(used));
             ctx.Voices[used++].Voice = voice;
         }
+        // A staff's voices are these (a voice stands with its own staff only).
+        ctx.StaffVoices.Add(TableKey(staff),
+                            {static_cast<uint32_t>(first), static_cast<uint32_t>(used - first)});
     };
     if (ctx.Piece) {
         if (ScoreViews(ctx) || ctx.Piece->Separate()) {

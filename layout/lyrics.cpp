@@ -190,11 +190,32 @@ TQVCalcItem* TLyricLayout::BlockItem() {
     return c;
 }
 
+const TQVPart* NamePart(const TQVCalcItem* entry) {
+    const TQVMeasure* measure = entry && entry->Item ? entry->Item->GetMeasure() : nullptr;
+    return measure ? measure->Part() : nullptr;
+}
+
 // The column's instrument names (the entries pagination repeats at system
-// starts): those of other measures of the part give way.
+// starts): those of other measures of the part give way. A part that holds
+// none yet has nothing to give way and cannot hold this one: its name joins
+// at once, whatever the number of parts.
 void TLyricLayout::JoinBlocks(TQVCalcItem* c) {
     auto& blocks = FColumn.InstrumentNames;
     const TQVMeasure* measure = FLyric.GetMeasure();
+    TQVKeyTable<bool>& named = FCtx.NamedParts;
+    if (FCtx.NamedColumn != &FColumn || FCtx.NamedCount != blocks.size()) {
+        named.Clear();
+        for (const TQVCalcItem* entry : blocks)
+            named.Add(TableKey(NamePart(entry)), true);
+        FCtx.NamedColumn = &FColumn;
+        FCtx.NamedCount = blocks.size();
+    }
+    if (named.Add(TableKey(measure ? measure->Part() : nullptr), true)) {
+        blocks.push_back(c);
+        ++FCtx.NamedCount;
+        return;
+    }
+    FCtx.NamedColumn = nullptr; // counted again at the next name
     if (FCtx.ColumnIndex > 0) {
         for (size_t i = blocks.size(); i-- > 0;) {
             const TQVItem* other = blocks[i] ? blocks[i]->Item : nullptr;

@@ -103,6 +103,9 @@ private:
     TQVColumnLayout* FColumn = nullptr;
     TQVPiece* FPiece = nullptr;
     double FScale = 100; // the system's piece scale
+    // Whether the column's brace and bracket items are gathered (in
+    // FCtx.Accolades, at its first instrument name that needs them).
+    bool FAccoladesGathered = false;
 
     int RowCount() const { return std::min<int>(FPage.StaffCount, static_cast<int>(FPage.Staves.size())); }
     TQVCalcStaff* PageRow(int index) const {
@@ -132,7 +135,8 @@ private:
     void ShapeSlur(TQVCalcItem& c, TQVLiga& liga);
     void Text(TQVCalcItem& c, bool placed);
     void InstrumentName(TQVCalcItem& c, TQVLyric& name);
-    int32_t AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) const;
+    const std::vector<const TQVCalcItem*>& ColumnAccolades();
+    int32_t AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name);
     void Hyphen(TQVCalcItem& c, const TQVLyric& lyric);
     void Separator(TQVCalcItem& c, bool placed);
     void KeepOnPage(TQVCalcItem& c);
@@ -218,6 +222,7 @@ void TPageItems::Run() {
         const size_t columns = std::min<size_t>(system.ColumnCount, system.Columns.size());
         for (size_t i = 0; i < columns; ++i) {
             FColumn = system.Columns[i];
+            FAccoladesGathered = false;
             if (!FColumn || OutsideChangedRange(FCtx, FColumn->Index)) continue;
             FCtx.Column = FColumn;
             const size_t count = std::min<size_t>(FColumn->ItemCount, FColumn->Items.size());
@@ -623,22 +628,36 @@ void TPageItems::InstrumentName(TQVCalcItem& c, TQVLyric& name) {
     if (c.Prev) c.Rect = c.Prev->Rect;
 }
 
+// The brace and bracket items of the column, in their order; the items of a
+// column do not change while its page items are placed, so one walk over
+// them serves every instrument name of the column.
+const std::vector<const TQVCalcItem*>& TPageItems::ColumnAccolades() {
+    auto& accolades = FCtx.Accolades;
+    if (!FAccoladesGathered) {
+        accolades.clear();
+        const size_t count = std::min<size_t>(FColumn->ItemCount, FColumn->Items.size());
+        for (size_t i = 0; i < count; ++i) {
+            const TQVCalcItem* item = FColumn->Items[i].get();
+            if (item && item->Item && item->Item->ItemType() == itAccolade) accolades.push_back(item);
+        }
+        FAccoladesGathered = true;
+    }
+    return accolades;
+}
+
 // The room (model units) the braces and brackets at the start of the system
 // take left of the staff lines of the name's part, so that the name ends
 // left of them: two line spaces for one; where groups stand side by side,
 // their widths and a half space more (a brace's glyph reaches past its
 // width); 0 when none joins the part.
-int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) const {
+int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) {
     const TQVMeasure* measure = name.GetMeasure();
     const TQVPart* part = measure ? measure->Part() : nullptr;
     if (!part || !FColumn) return 0;
     const int index = part->PartIndex();
-    const size_t count = std::min<size_t>(FColumn->ItemCount, FColumn->Items.size());
     int accolades = 0;
     int32_t widths = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const TQVCalcItem* item = FColumn->Items[i].get();
-        if (!item || !item->Item || item->Item->ItemType() != itAccolade) continue;
+    for (const TQVCalcItem* item : ColumnAccolades()) {
         const auto* mark = dynamic_cast<const TQVMark*>(item->Item);
         const TQVMeasure* home = mark ? mark->GetMeasure() : nullptr;
         const TQVPart* first = home ? home->Part() : nullptr;

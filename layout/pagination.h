@@ -34,12 +34,14 @@
 #pragma once
 
 #include "layout/columnlayoutcontext.h"
+#include "layout/keytable.h"
 #include "layout/layoutrecords.h"
 #include "model/types.h"
 
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -184,6 +186,17 @@ struct PaginationContext {
     std::vector<TQVSpacingConstraint> SlotBuffer;
     std::vector<TQVVoiceSpacing> Voices; // the piece's voices in row order
     const TQVPiece* VoicesOf = nullptr;  // the piece Voices were collected for
+    // Where each voice of Voices stands in it, and where each staff's
+    // voices start in it and how many follow, looked up rather than searched
+    // for in a column of many staves; made with Voices.
+    TQVKeyTable<uint32_t> VoiceIndex;
+    TQVKeyTable<std::pair<uint32_t, uint32_t>> StaffVoices;
+    // The parts, by kind of name (every system or not), that hold an
+    // instrument name in the column that carries names on (systemstart.cpp).
+    TQVKeyTable<bool> NamedParts;
+    // The brace and bracket items of the column whose instrument names are
+    // placed (pageitems.cpp).
+    std::vector<const TQVCalcItem*> Accolades;
     // Spanning items cut at a system break in this pagination, with their
     // newest piece.
     std::vector<std::pair<TQVCalcItem*, TQVCalcItem*>> Continued;

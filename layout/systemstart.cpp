@@ -373,19 +373,19 @@ void CarryInForceItems(PaginationContext& ctx) {
         if (!record.PartSignItems.empty() && !record.HasPartSigns)
             record.PartSignItems = before.PartSignItems;
     }
-    for (TQVCalcItem* entry : previous->InstrumentNames) {
-        if (!entry || !entry->Item) continue;
-        const TQVMeasure* measure = entry->Item->GetMeasure();
-        const TQVPart* part = measure ? measure->Part() : nullptr;
-        const bool every = EverySystem(*entry->Item);
-        const bool present =
-            std::any_of(column.InstrumentNames.begin(), column.InstrumentNames.end(), [&](TQVCalcItem* e) {
-                if (!e || !e->Item) return false;
-                const TQVMeasure* m = e->Item->GetMeasure();
-                return EverySystem(*e->Item) == every && (m ? m->Part() : nullptr) == part;
-            });
-        if (!present) column.InstrumentNames.push_back(entry);
-    }
+    // A name of the column before is carried on unless the column holds one
+    // of the same kind (every system or not) for the same part; the parts
+    // that hold one, by kind, are looked up rather than searched for.
+    TQVKeyTable<bool>& named = ctx.NamedParts;
+    auto key = [](const TQVCalcItem* e) {
+        const TQVMeasure* m = e->Item->GetMeasure();
+        return TableKey<1>(m ? m->Part() : nullptr, EverySystem(*e->Item) ? 1 : 0);
+    };
+    named.Clear();
+    for (const TQVCalcItem* e : column.InstrumentNames)
+        if (e && e->Item) named.Add(key(e), true);
+    for (TQVCalcItem* entry : previous->InstrumentNames)
+        if (entry && entry->Item && named.Add(key(entry), true)) column.InstrumentNames.push_back(entry);
 }
 
 void SystemStartItems(PaginationContext& ctx) {

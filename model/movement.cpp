@@ -127,6 +127,11 @@ void TQVPiece::RenumberParts(int from) {
     for (int i = std::max(from, 0); i < FParts.Count(); ++i) FParts[i]->SetPartIndex(i);
 }
 
+int TQVPiece::IndexOfPart(const TQVPart* part) const {
+    if (part && part->PartIndex() >= 0 && FParts.Get(part->PartIndex()) == part) return part->PartIndex();
+    return FParts.IndexOf(part);
+}
+
 // --- columns ---------------------------------------------------------------------
 
 void TQVPiece::AddColumn(TQVColumn* column) {

@@ -74,7 +74,8 @@ public:
     void RenumberParts(int from = 0);
     int GetPartCount() const { return FParts.Count(); }
     TQVPart* GetPart(int index) const { return FParts.Get(index); }
-    int IndexOfPart(const TQVPart* part) const { return FParts.IndexOf(part); }
+    // The part's own index when it holds there (at once), else a search.
+    int IndexOfPart(const TQVPart* part) const;
 
     // --- measure columns: column i is measure i of every part ---
     void AddColumn(TQVColumn* column);

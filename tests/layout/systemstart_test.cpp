@@ -3,6 +3,7 @@
 // numbering mode. The clef, key and brace entries are put into the column
 // records by hand (their passes are not part of the column layout yet).
 #include "layout/measurecanvas.h"
+#include "model/lyric.h"
 #include "model/mark.h"
 #include "pagescore.h"
 
@@ -214,6 +215,41 @@ TEST(SystemStart, BracesStandLeftOfTheSystemNestedOnesFurtherLeft) {
     EXPECT_EQ(copies[0]->Rect, (TQVCalcRect{-64, 0, 0, 0}));
     EXPECT_EQ(copies[1]->Rect, (TQVCalcRect{-160, 0, -64, 0}));
     EXPECT_EQ(s.Record(1).StartX, s.System(0, 1).Left + 160);
+}
+
+TEST(SystemStart, InstrumentNamesCarryOnOncePerPartAndKind) {
+    // A column carries on the names of the column before, each unless the
+    // column holds one of the same kind (on every system, or on the first
+    // only) for the same part; its own come first, in part order.
+    PageScore s(3);
+    TQVPart* parts[4];
+    for (TQVPart*& part : parts)
+        s.Quarters(part = s.AddPart());
+    s.FourFour();
+    s.PageSize(3000, 3000);
+    auto name = [&](int part, int column, bool everySystem, const char* text) {
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(itPartName, parts[part]->GetMeasure(column)));
+        lyric->Lines = {text};
+        lyric->Data().SetU8(LyricRec::ViewFlags, everySystem ? LyricFlag::OwnBlockItem : 0);
+        return lyric;
+    };
+    TQVLyric* flute = name(0, 0, false, "Flute");
+    TQVLyric* fl = name(0, 0, true, "Fl.");
+    TQVLyric* ob = name(1, 0, true, "Ob.");
+    TQVLyric* bsn = name(3, 0, true, "Bsn.");
+    TQVLyric* flute2 = name(0, 1, false, "Flute II");
+    TQVLyric* eh = name(1, 1, true, "E. h.");
+    s.Layout();
+    auto names = [&](int column) {
+        std::vector<const TQVItem*> items;
+        for (const TQVCalcItem* entry : s.Record(column).InstrumentNames)
+            items.push_back(entry ? entry->Item : nullptr);
+        return items;
+    };
+    using Names = std::vector<const TQVItem*>;
+    EXPECT_EQ(names(0), (Names{flute, fl, ob, bsn}));
+    EXPECT_EQ(names(1), (Names{flute2, eh, fl, bsn}));
+    EXPECT_EQ(names(2), (Names{flute2, eh, fl, bsn}));
 }
 
 TEST(MeasureNumbers, EachModeShowsTheNumberWhereItAsks) {
