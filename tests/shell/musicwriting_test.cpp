@@ -465,12 +465,7 @@ TEST_F(MusicWritingTest, CtrlAndTheWheelZoomWithTheNotesTabActive) {
     // The quarter chosen on the Notes tab, the first note selected.
     Tab(tlNotes);
     TECCharButton& quarter = *Form->NotesPalette()->CBNote4;
-    const QPointF middle(quarter.width() / 2.0, quarter.height() / 2.0);
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, middle, quarter.mapToGlobal(middle), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(&quarter, &click);
-    }
+    ClickMiddle(quarter);
     ASSERT_TRUE(quarter.Down());
     window.setFocus();
     window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);

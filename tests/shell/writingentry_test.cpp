@@ -40,12 +40,7 @@ TEST_F(WritingEntryTest, LeavingChordModeTheNextNoteFollowsTheChord) {
         TECCharButton& chord = *panel->Palette().findChild<TECCharButton*>("CBChord");
         auto toggleChord = [&] {
             if (!byButton) return Press(Qt::Key_Slash);
-            const QPointF at(chord.width() / 2.0, chord.height() / 2.0);
-            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                QMouseEvent click(type, at, chord.mapToGlobal(at), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(&chord, &click);
-            }
+            ClickMiddle(chord);
         };
         // A half-note chord D+F, then a quarter B.
         Press(Qt::Key_2);

@@ -18,6 +18,7 @@
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <initializer_list>
 #include <stdexcept>
@@ -57,6 +58,15 @@ protected:
     }
     void Type(std::initializer_list<int> keys) {
         for (int key : keys) Press(key);
+    }
+    // A left click in the middle of a button, press and release.
+    static void ClickMiddle(QWidget& button) {
+        const QPointF at(button.width() / 2.0, button.height() / 2.0);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&button, &click);
+        }
     }
     void Tab(int tool) { Form->PCTools->SetActivePage(Form->ToolSheet(tool)); }
     // The Notes tab in quick input, where its keys act on the score at once.
