@@ -438,8 +438,10 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
                 CollectObstacle(ctx, item, *candidate, search);
     }
     // The staff's lines, from the top line to the bottom line, across the
-    // whole row: what stands off the staff is moved past them too.
-    const bool offStaff = mode == 0 && !horizontal && KeepsOffTheStaff(*item.Item) && row->Bottom > row->Top;
+    // whole row: what stands off the staff over it (where such marks go by
+    // default) is moved up past them too.
+    const bool offStaff = mode == 0 && !horizontal && KeepsOffTheStaff(*item.Item) && row->Bottom > row->Top &&
+                          (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
     const TQVCalcRect lines{INT32_MIN / 2, row->Top, INT32_MAX / 2, row->Bottom};
     if (ctx.Obstacles.empty() && !(offStaff && Overlaps(search.Box, lines))) return search.Shift;
     SetLimits(ctx, *row, search);

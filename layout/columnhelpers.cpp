@@ -419,11 +419,10 @@ int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::spa
     if (cancel && (key == 20 || (key >= 1 && key <= 7) || (key >= 11 && key <= 17))) {
         const int naturals =
             std::popcount(CancelledKeySigns(key, KeyEntriesOf(custom), nextKey, KeyEntriesOf(nextCustom)));
+        if (key == 20) return naturals * 48;
         // Naturals stand further apart than sharps or flats (their stems
         // would touch), with the same room again after the last.
-        return naturals == 0 ? 0
-                             : naturals * (key == 20 ? 48 : KeyGlyphWidth(ctx, fontIndex, 'D') + 8 + NaturalsGap) +
-                                   NaturalsGap;
+        return naturals == 0 ? 0 : naturals * (KeyGlyphWidth(ctx, fontIndex, 'D') + 8 + NaturalsGap) + NaturalsGap;
     }
     if (key == 20) {
         int width = 0;
