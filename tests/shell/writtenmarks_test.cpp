@@ -201,6 +201,43 @@ TEST_F(WrittenMarksTest, AChordSymbolClickedOnANoteStandsAboveTheStaff) {
     for (TQVChord* symbol : symbols) EXPECT_FALSE(window.IsSelected(symbol->LayoutItem));
 }
 
+// The Notes tab's slur from a note, pressed and released on it (it ends on
+// the next note): over notes whose stems go down, under notes whose stems go
+// up, never through the stems.
+TEST_F(WrittenMarksTest, APlainSlurFromANoteGoesOnTheSideOfItsHeads) {
+    struct TCase {
+        const char* Name;
+        int Low, High; // the keys of two quarters and their repeat
+        bool Up;
+    };
+    const TCase cases[] = {
+        {"stems down", Qt::Key_J, Qt::Key_Q, true},
+        {"stems up", Qt::Key_D, Qt::Key_F, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        Type({Qt::Key_3, c.Low, c.High, c.Low, c.High});
+        Tab(tlNotes);
+        ClickMiddle(*Form->NotesPalette()->CBLigaDown);
+        TQVNote* first = Notes(Measure(score, 0))[0];
+        ASSERT_NE(first->LayoutItem, nullptr);
+        ClickAt(window, CentreOf(window, *first->LayoutItem));
+        SaveShellGrab(window, std::string("written-slur-") + (c.Up ? "over" : "under"));
+        first = Notes(Measure(score, 0))[0];
+        std::vector<const TQVLiga*> curves;
+        for (int i = 0; i < first->GetChildCount(); ++i)
+            if (auto* liga = dynamic_cast<const TQVLiga*>(first->GetChild(i)); liga && liga->ItemType() == itLiga)
+                curves.push_back(liga);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0]->IsCurveUp(TQVViewStyle::vsComposition), c.Up);
+        Form.reset();
+    }
+}
+
 // Marks written over a staff: each case writes its piece and names the
 // types of what it entered, which must keep off the staff lines and clear
 // of the notes, stems and other marks there.
