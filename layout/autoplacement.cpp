@@ -221,6 +221,10 @@ bool KeepsClearOf(const TQVItem& placed, const TQVItem& candidate) {
     case itChordFrame:
     case itExpression:
         return true;
+    case itVolta:
+        // A volta's line and number; a volta placed itself rises above
+        // what stands over the staff instead.
+        return p != itVolta && p != itLiga;
     case itLyric:
         return p != itLyric || placed.Data().U8(LyricRec::Verse) != candidate.Data().U8(LyricRec::Verse);
     default:
@@ -280,6 +284,21 @@ void SetLimits(const PaginationContext& ctx, const TQVCalcStaff& row, TQVClearSe
     search.Upper = previous ? previous->Bottom : 0;
     const TQVCalcStaff* next = PageRow(page, index + 1);
     search.Lower = next ? next->Top : TenthsToEighths8(ctx.BottomEdge + ctx.BottomOffset);
+}
+
+// Items that stand above or below the staff, never on its lines: dynamics
+// and hairpins, chord symbols and diagrams, tempo and rehearsal marks.
+bool KeepsOffTheStaff(const TQVItem& item) {
+    switch (item.ItemType()) {
+    case itDynamic:
+    case itTempo:
+    case itRehearsal:
+    case itChordSymbol:
+    case itChordFrame:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool Overlaps(const TQVCalcRect& a, const TQVCalcRect& b) {
@@ -418,17 +437,24 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
             if (TQVCalcItem* candidate = column->Items[i].get())
                 CollectObstacle(ctx, item, *candidate, search);
     }
-    if (ctx.Obstacles.empty()) return search.Shift;
+    // The staff's lines, from the top line to the bottom line, across the
+    // whole row: what stands off the staff over it (where such marks go by
+    // default) is moved up past them too.
+    const bool offStaff = mode == 0 && !horizontal && KeepsOffTheStaff(*item.Item) && row->Bottom > row->Top &&
+                          (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
+    const TQVCalcRect lines{INT32_MIN / 2, row->Top, INT32_MAX / 2, row->Bottom};
+    if (ctx.Obstacles.empty() && !(offStaff && Overlaps(search.Box, lines))) return search.Shift;
     SetLimits(ctx, *row, search);
 
     const auto* liga = dynamic_cast<const TQVLiga*>(item.Item);
-    const size_t passes = 2 * ctx.Obstacles.size() + ExtraPasses;
+    const size_t passes = 2 * ctx.Obstacles.size() + ExtraPasses + (offStaff ? 1 : 0);
     for (size_t pass = 0; pass < passes; ++pass) {
         search.Done = true;
         search.Upward =
             type == itVolta ? true
             : liga          ? liga->IsCurveUp(ctx.EffectiveViewStyle)
                  : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
+        if (offStaff) MovePastObstacle(search, lines);
         for (TQVCalcItem* obstacle : ctx.Obstacles) {
             if (obstacle->Item->ItemType() == itLiga) {
                 const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);

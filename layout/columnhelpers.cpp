@@ -408,6 +408,10 @@ TQVKeyEntries KeyEntriesOf(std::span<const uint16_t> custom) {
     return entries;
 }
 
+// The room between two cancelling naturals of a key signature beyond the
+// one unit between any two of its signs (eighths at 100 %).
+constexpr int NaturalsGap = 16;
+
 int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::span<const uint16_t> custom,
                       bool cancel, int nextKey, std::span<const uint16_t> nextCustom) {
     if (!ctx.Canvas) return 0;
@@ -415,7 +419,10 @@ int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::spa
     if (cancel && (key == 20 || (key >= 1 && key <= 7) || (key >= 11 && key <= 17))) {
         const int naturals =
             std::popcount(CancelledKeySigns(key, KeyEntriesOf(custom), nextKey, KeyEntriesOf(nextCustom)));
-        return naturals * (key == 20 ? 48 : KeyGlyphWidth(ctx, fontIndex, 'D') + 8);
+        if (key == 20) return naturals * 48;
+        // Naturals stand further apart than sharps or flats (their stems
+        // would touch), with the same room again after the last.
+        return naturals == 0 ? 0 : naturals * (KeyGlyphWidth(ctx, fontIndex, 'D') + 8 + NaturalsGap) + NaturalsGap;
     }
     if (key == 20) {
         int width = 0;

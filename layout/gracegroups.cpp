@@ -97,6 +97,21 @@ void MoveBox(TQVCalcRect& r, int dx) {
     r.Right = r.Right + r.Left;
 }
 
+// The room a group before its note keeps right of its last heads: the flag
+// of an unbeamed grace note whose stem is up, and a gap before the main
+// note, so that neither reaches into the main note's head.
+int GraceTail(ColumnLayoutContext& ctx, const TQVVorschlag& group, const TQVGraceGroupState& g) {
+    const int space = ctx.PartMeasure.StaffSpace;
+    int tail = space / 4;
+    if (g.Value > 64 || ctx.Staff == nullptr || ctx.Staff->Data().U8(StaffRec::Kind) != 0) return tail;
+    for (int i = 0; i < group.GetNoteCount(); ++i) {
+        const auto* note = dynamic_cast<const TQVNote*>(group.GetNote(i));
+        if (!note || note->ItemType() != itNote || GraceTickOf(note) != g.Tick) continue;
+        if (note->FBeamGroup == 0 && note->IsStemUp(ctx.EffectiveViewStyle)) return tail + space;
+    }
+    return tail;
+}
+
 } // namespace
 
 int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomLeft) {
@@ -146,8 +161,10 @@ int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomL
     // The group left of the room taken (the column's first group fixes it for
     // the others), or right of the note column.
     int total = g.Width + g.RoomLeft + g.RoomRight + g.Gap;
+    const bool before = !(group->Data().U8(GraceRec::Flags) & 1);
+    if (before && timed) total += GraceTail(ctx, *group, g);
     int base;
-    const bool after = group->Data().U8(GraceRec::Flags) & 1;
+    const bool after = !before;
     if (!after) {
         if (state.FirstGraceRoom < 0) state.FirstGraceRoom = roomLeft;
         total = RoundToI32(8 * state.FirstGraceRoom * ctx.Scale / 100 + total + g.Gap);

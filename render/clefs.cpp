@@ -7,6 +7,7 @@
 #include "model/staff.h"
 #include "render/drawers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -21,6 +22,19 @@ bool FFamily(int kind) { return kind == 2 || kind == 6 || kind == 7 || kind == 1
 // A unit length at the item's size: Px<k> at 100 %.
 int ScaledUnit(const TPageDrawContext& ctx, int k, int px, double scale) {
     return scale == 100 ? px : RoundPx(k * ctx.ZoomX * ctx.SystemScale * scale / 1000000);
+}
+
+// A clef change is drawn at this part of a clef's size.
+constexpr double ClefChangeSize = 0.7;
+
+// A clef at the start of a measure that does not start its system: a
+// change, drawn smaller than the clef a system starts with.
+bool IsClefChangeAtBarline(const TQVCalcItem& item) {
+    if (item.Tick != 0 || AnchorXOf(item.Anchor) != AnchorX::AfterStartGap) return false;
+    const TQVColumnLayout* column = item.Column();
+    const TQVCalcSystem* system = column ? column->System : nullptr;
+    return system && !system->Columns.empty() && system->Columns.front() != column &&
+           std::find(system->Columns.begin(), system->Columns.end(), column) != system->Columns.end();
 }
 
 } // namespace
@@ -62,7 +76,7 @@ void DrawClef(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const int ss = row.PixelLineDistance;
     ctx.StaffSpace = ss;
     const TQVColor color = MarkColor(ctx, *mark, item, hidden, mark->VoiceCode() >> 4);
-    const double scale = ItemScale(item);
+    const double scale = ItemScale(item) * (IsClefChangeAtBarline(item) ? ClefChangeSize : 1);
     const uint8_t fontIndex = mark->Data().U8(MarkRec::SymbolSet);
     TQVCanvas& g = ctx.G();
 

@@ -151,11 +151,13 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
                 x += w + g;
             }
         } else {
-            const int w = select('D');
+            // Cancelling naturals stand two units further apart than the
+            // signs of a key (the layout gives them that room).
+            const int w = select('D') + g + RoundPx(2 * ctx.ZoomX * ctx.SystemScale * scale / 1000000);
             origin += glyphOffset;
-            if (code == 0) row7(SharpHalves, pattern, 1, w + g);
-            else if (code <= 10) row7(SharpHalves, pattern, code, w + g, dropped);
-            else row7(FlatHalves, pattern, code - 10, w + g, dropped);
+            if (code == 0) row7(SharpHalves, pattern, 1, w);
+            else if (code <= 10) row7(SharpHalves, pattern, code, w, dropped);
+            else row7(FlatHalves, pattern, code - 10, w, dropped);
         }
     } else {
         const int code = mark->Value();
@@ -174,10 +176,10 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
         } else if (code == 0) {
             const int cancel = mark->PreviousKey;
             if (cancel != 0) {
-                const int w = select('D');
+                const int w = select('D') + g + RoundPx(2 * ctx.ZoomX * ctx.SystemScale * scale / 1000000);
                 origin += glyphOffset;
-                if (cancel <= 10) row7(SharpHalves, Standard, std::max(cancel, 1), w + g);
-                else row7(FlatHalves, Standard, cancel - 10, w + g);
+                if (cancel <= 10) row7(SharpHalves, Standard, std::max(cancel, 1), w);
+                else row7(FlatHalves, Standard, cancel - 10, w);
             }
         } else if (code <= 10) {
             const int w = select('B');

@@ -11,6 +11,7 @@
 #include "editor/document/palette.h"
 #include "model/columnlayout.h"
 #include "model/itemtypes.h"
+#include "model/measure.h"
 #include "model/note.h"
 #include "model/staff.h"
 #include "playback/transport/documentplayback.h"
@@ -24,6 +25,24 @@
 namespace qv {
 
 namespace {
+
+// Whether the plain tie or slur drawn from a note goes over it: on the
+// side away from its stem, or, where another voice shares its staff in the
+// measure, on the side of its stem (the upper voice's curves over it).
+bool CurveAboveNote(const TQVItem* item, TQVViewStyle view) {
+    const auto* note = dynamic_cast<const TQVNote*>(item);
+    if (!note || note->ItemType() != itNote) return false;
+    const bool up = note->IsStemUp(view);
+    const TQVMeasure* measure = note->GetMeasure();
+    if (measure)
+        for (const TQVItem* other : measure->Items()) {
+            const auto* n = dynamic_cast<const TQVNote*>(other);
+            if (n && n->ItemType() == itNote && (n->VoiceCode() >> 4) == (note->VoiceCode() >> 4) &&
+                (n->VoiceCode() & 15) != (note->VoiceCode() & 15))
+                return up;
+        }
+    return !up;
+}
 
 // An attribute a notes palette button gives the clicked note: its button,
 // presentation style, code and kind (-1: the palette's MicroTone setting),
@@ -301,6 +320,11 @@ void TFFileEditor::NotesItemDrag(TQVPaletteAccess& palette, TQVWindow& window, T
     window.FLigaStyle = tie ? LigaTie : 0;
     switch (ligaKind) {
     case 0:
+        if (CurveAboveNote(item.Item, QVScore->GetEffectiveViewStyle())) {
+            window.FLigaKind = LigaAbove;
+            window.SetInsertTool(ConnectionTool, 0, x0, rect.Top - RoundToInt(4 * scaling / 1000000));
+            break;
+        }
         window.FLigaKind = LigaBelow;
         window.SetInsertTool(ConnectionTool, 0, x0, rect.Bottom + RoundToInt(4 * scaling / 1000000));
         break;

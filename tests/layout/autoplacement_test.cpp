@@ -179,8 +179,9 @@ TEST(AutoPlacement, AnInsertedDynamicIsMovedClearOfANoteOnce) {
         int16_t offset; // stored: the move at 100 %
     };
     const Case cases[] = {
-        // Above the staff's middle (2128): moved up to 8 above the head.
-        {"above", {0, 96, 72, 160}, {0, 60, 64, 120}, 100, 2096 - 8 - 60, -32},
+        // Above the staff's middle (2128): moved up to 8 above the staff's
+        // top line (2000), over the head in the staff.
+        {"above", {0, 96, 72, 160}, {0, 60, 64, 120}, 100, 2000 - 8 - 60, -128},
         {"below", {0, 160, 72, 224}, {0, 150, 64, 250}, 100, 2224 + 8, 82},
         {"below at half scale", {0, 160, 72, 224}, {0, 150, 64, 250}, 50, 2224 + 8, 164},
     };
@@ -226,7 +227,7 @@ TEST(AutoPlacement, BreathingAndBowingMarksInsideTheStaffAreLiftedOntoItsTopLine
         {itBreath, {0, 100, 40, 140}, 2000},
         {itBowDirection, {0, -20, 40, 20}, 2000},
         {itBreath, {0, -60, 40, -10}, 1990},  // above the staff already
-        {itDynamic, {0, 100, 40, 140}, 2140}, // other marks only move for obstacles
+        {itFermata, {0, 100, 40, 140}, 2140}, // other marks only move for obstacles
     };
     for (const Case& c : cases) {
         PlaceScene scene;
@@ -283,7 +284,10 @@ TEST(AutoPlacement, ATempoTextAndAStemAreObstacles) {
     const Case cases[] = {
         {"a hairpin under a tempo text", itDynamic, {0, -90, 300, -30}, true, {40, -150, 900, -40}, -150 - 8 - 60},
         {"a chord symbol on a stem", itChordSymbol, {0, -40, 62, 50}, false, {56, -60, 64, 100}, -60 - 8 - 90},
-        {"a chord symbol beside a stem", itChordSymbol, {0, -40, 56, 50}, false, {56, -60, 64, 100}, -40},
+        {"a chord symbol beside a stem", itChordSymbol, {0, -100, 56, -10}, false, {56, -60, 64, 100}, -100},
+        // Over the top line, with nothing else there: moved up past the
+        // staff's lines.
+        {"a chord symbol on the top line", itChordSymbol, {0, -40, 56, 50}, false, {200, -60, 208, 100}, -8 - 90},
     };
     for (const Case& c : cases) {
         PlaceScene scene;
@@ -326,11 +330,12 @@ TEST(AutoPlacement, HiddenItemsAndItemsOfOtherRowsAreNoObstacles) {
             TQVNote* note = scene.Note();
             if (hidden) note->SetViewFlags(vs, 0x80);
             scene.Add(note, {0, 96 + 1000 * (1 - row), 72, 160 + 1000 * (1 - row)}, row);
-            TQVMark* dynamic = scene.Mark(itDynamic);
-            dynamic->FRunFlags = Inserted;
-            scene.Add(dynamic, {0, 60, 64, 120});
+            // A fermata: it keeps clear of notes only, not of the staff.
+            TQVMark* fermata = scene.Mark(itFermata);
+            fermata->FRunFlags = Inserted;
+            scene.Add(fermata, {0, 60, 64, 120});
             scene.Run();
-            EXPECT_EQ(dynamic->GetOffsetY(vs), !hidden && row == 1 ? -32 : 0) << hidden << " " << row;
+            EXPECT_EQ(fermata->GetOffsetY(vs), !hidden && row == 1 ? -32 : 0) << hidden << " " << row;
         }
     }
 }
@@ -400,9 +405,9 @@ TEST(AutoPlacement, TheSearchEndsPastAStackOfObstacles) {
 TEST(FindClearShift, KeepsItsObstacleListFromSearchToSearch) {
     PlaceScene scene;
     scene.Add(scene.Note(), {0, 96, 72, 160});
-    TQVMark* dynamic = scene.Mark(itDynamic);
-    dynamic->FRunFlags = Inserted;
-    TQVCalcItem& item = scene.Add(dynamic, {0, 60, 64, 120});
+    TQVMark* fermata = scene.Mark(itFermata);
+    fermata->FRunFlags = Inserted;
+    TQVCalcItem& item = scene.Add(fermata, {0, 60, 64, 120});
     EXPECT_EQ(FindClearShift(scene.ctx, scene.system, item, 0, false), -32);
     const TQVCalcItem* const* list = scene.ctx.Obstacles.data();
     ASSERT_NE(list, nullptr);

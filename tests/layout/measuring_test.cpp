@@ -106,6 +106,9 @@ TEST(KeySignatureWidth, AccidentalsAndCancellingNaturals) {
     LayoutTree tree;
     tree.ctx.Canvas->SetFontSize(144);
     auto w = [](uint8_t glyph) { return CanvasGlyph("Corvant Glyphs", 144, glyph) + 8; };
+    // Cancelling naturals stand two units further apart, with two units
+    // after the last.
+    auto naturals = [&](int n) { return n * (w('D') + 16) + 16; };
     const std::vector<uint16_t> custom = {0x0001, 0x0100, 0x0203, 0x0366, 0x0400, 0x0500, 0x0600};
     struct Case {
         int key;
@@ -118,8 +121,8 @@ TEST(KeySignatureWidth, AccidentalsAndCancellingNaturals) {
         {9, false, 7 * w('B')},
         {13, false, 3 * w(64)},
         {19, false, 7 * w(64)},
-        {3, true, 3 * w('D')},
-        {12, true, 2 * w('D')},
+        {3, true, naturals(3)},
+        {12, true, naturals(2)},
         {20, false, w(64) + w('B') + w(230)},
         {20, true, 3 * 48},
     };
@@ -137,7 +140,9 @@ TEST(KeySignatureWidth, AccidentalsAndCancellingNaturals) {
 TEST(KeySignatureWidth, NaturalsOfTheSignsTheNextKeyDrops) {
     LayoutTree tree;
     tree.ctx.Canvas->SetFontSize(144);
-    const int natural = CanvasGlyph("Corvant Glyphs", 144, 'D') + 8;
+    // Two units more between naturals than between other signs, and two
+    // after the last.
+    const int natural = CanvasGlyph("Corvant Glyphs", 144, 'D') + 8 + 16;
     // Free keys: B flat and E flat; F sharp and a natural entry on G.
     const std::vector<uint16_t> flatsBE = {0x0601, 0x0201};
     const std::vector<uint16_t> sharpF = {0x0303, 0x0405};
@@ -163,8 +168,9 @@ TEST(KeySignatureWidth, NaturalsOfTheSignsTheNextKeyDrops) {
     };
     for (const Case& c : cases) {
         const int each = c.key == 20 ? 48 : natural;
+        const int after = c.key == 20 || c.naturals == 0 ? 0 : 16;
         EXPECT_EQ(KeySignatureWidth(tree.ctx, 0, c.key, c.custom, true, c.next, c.nextCustom),
-                  c.naturals * each)
+                  c.naturals * each + after)
             << c.name;
     }
 }

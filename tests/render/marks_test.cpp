@@ -206,7 +206,8 @@ TEST(KeySignatures, SharpsAndFlatsByClef) {
 }
 
 TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
-    const int natural = GlyphPx('D') + 1;
+    // A natural's width, the unit between signs and two units more.
+    const int natural = GlyphPx('D') + 1 + 2;
     KeyCase change(1);
     TQVCalcItem& previous = change.Key(3);
     previous.Flags = CalcFlag::Hidden; // drawn elsewhere; here only its mark is read

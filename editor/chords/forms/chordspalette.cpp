@@ -787,7 +787,12 @@ void TFChords::InsertAtCursor(TFFileEditor& editor) {
         }
         InsertChordTones(editor, tones, count);
     } else {
-        SetChordSymbolAtCursor(editor, bytes, window ? window->FMouseOffsetY : 0, false, 0);
+        // A click on a note or into the staff puts the symbol at the
+        // palette's level above the staff; a click higher up keeps its
+        // height. Either way it is placed clear of what stands there.
+        const int level = WindowLevel();
+        const int clicked = window ? window->FMouseOffsetY : level;
+        SetChordSymbolAtCursor(editor, bytes, static_cast<float>(std::min(clicked, level)), true, 0);
     }
 }
 

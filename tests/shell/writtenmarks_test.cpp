@@ -1,0 +1,439 @@
+// Marks written on the real main form, looked at on the laid-out page: each
+// case writes a short piece as a musician does (Keyboard tab, palettes, the
+// score window's keys and mouse) and checks that the page boxes of what it
+// entered keep clear of the staff lines, the notes and stems and the other
+// marks over the staff. Pictures in build/pages/shell/written-*.png.
+#include "editor/shell/toolpanel.h"
+#include "tests/shell/writingfixture.h"
+
+#include "controls/buttons/charbutton.h"
+#include "controls/pages/pagecontrol.h"
+#include "editor/chords/forms/chordspalette.h"
+#include "editor/palettes/symbols.h"
+#include "editor/shell/chordspanel.h"
+#include "editor/shell/symbolspanel.h"
+#include "editor/tools/elementdialogs.h"
+#include "editor/tools/tempodialogs.h"
+#include "layout/anchors.h"
+#include "layout/layoutrecords.h"
+#include "model/chord.h"
+#include "model/liga.h"
+#include "model/page.h"
+#include "model/rest.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+namespace {
+
+// A laid-out item with its box on the page.
+struct TWrittenBox {
+    const TQVCalcItem* Item;
+    TQVCalcRect Box;
+};
+
+bool WrittenApart(const TQVCalcRect& a, const TQVCalcRect& b) {
+    return a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
+}
+
+std::string WrittenName(const TQVCalcItem& c) {
+    if (c.Kind == CalcKind::Stem) return "stem at " + std::to_string(c.Tick);
+    const uint8_t type = c.Item ? c.Item->ItemType() : 0;
+    return "item of type " + std::to_string(type) + " at " + std::to_string(c.Tick);
+}
+
+class WrittenMarksTest : public MusicWritingTest {
+protected:
+    void CursorTo(TQVWindow& window, int measure, int tick, int voice = 0) {
+        window.SetCursorPosition(window.FCursorPage, 0, 0, measure, 0, voice, tick, window.FCursorLine);
+    }
+    TFSymbols& Symbols() {
+        Tab(tlSymbols);
+        return dynamic_cast<TQVSymbolsPanel*>(Form->ToolPanel(tlSymbols))->Palette();
+    }
+    TFChords& Chords() {
+        Tab(tlChords);
+        return dynamic_cast<TQVChordsPanel*>(Form->ToolPanel(tlChords))->Palette();
+    }
+    // A tempo mark from the Notes tab's key, with its text.
+    void TempoMark(const std::string& text) {
+        QuickNotes();
+        TExecAnswer exec([text](QDialog& dialog) {
+            auto* tempo = dynamic_cast<TFTempoProperties*>(&dialog);
+            if (!tempo) return int(QDialog::Rejected);
+            tempo->CBText->setEditText(QString::fromStdString(text));
+            return int(QDialog::Accepted);
+        });
+        Press(Qt::Key_I);
+    }
+    // A volta from the Symbols tab over the measure at the cursor.
+    void Volta(const std::string& number) {
+        TFSymbols& symbols = Symbols();
+        TExecAnswer exec([number](QDialog& dialog) {
+            auto* volta = dynamic_cast<TFPartComposition*>(&dialog);
+            if (!volta) return int(QDialog::Rejected);
+            volta->ENumber->setText(QString::fromStdString(number));
+            return int(QDialog::Accepted);
+        });
+        symbols.Click("CBPartComposition");
+    }
+    // A left click of the mouse at a point of the score window.
+    static void ClickAt(TQVWindow& window, const QPointF& at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &click);
+        }
+        QApplication::processEvents();
+    }
+    static QPointF CentreOf(TQVWindow& window, const TQVCalcItem& item) {
+        const TQVPixelRect r = window.CalcItemClientRect(item, item.Rect, window.FCursorPage);
+        return {(r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0};
+    }
+    // The page boxes of the items of the piece's first columns.
+    static std::vector<TWrittenBox> Boxes(TQVScore& score, int columns) {
+        std::vector<TWrittenBox> boxes;
+        TQVPiece* piece = score.GetPiece(0);
+        for (int c = 0; c < columns && c < piece->GetColumnCount(); ++c) {
+            const TQVColumnLayout* column = piece->GetColumnLayout(c);
+            if (!column) continue;
+            for (size_t i = 0; i < column->ItemCount && i < column->Items.size(); ++i)
+                if (const TQVCalcItem* item = column->Items[i].get(); item && item->Item && item->Row)
+                    boxes.push_back({item, AnchoredRect(*item, item->Rect, {})});
+        }
+        return boxes;
+    }
+    static std::vector<TWrittenBox> OfType(const std::vector<TWrittenBox>& boxes, uint8_t type) {
+        std::vector<TWrittenBox> found;
+        for (const TWrittenBox& b : boxes)
+            if (b.Item->Kind == CalcKind::Element && b.Item->Item->ItemType() == type) found.push_back(b);
+        return found;
+    }
+    // The marks of the types given keep off the staff lines of their row
+    // and clear of the heads, stems, and each other.
+    static void ExpectClear(TQVScore& score, int columns, const std::vector<uint8_t>& types) {
+        const std::vector<TWrittenBox> boxes = Boxes(score, columns);
+        int seen = 0;
+        for (const uint8_t type : types)
+            for (const TWrittenBox& mark : OfType(boxes, type)) {
+                ++seen;
+                const TQVCalcStaff& row = *mark.Item->Row;
+                EXPECT_TRUE(mark.Box.Bottom <= row.Top || mark.Box.Top >= row.Bottom)
+                    << WrittenName(*mark.Item) << " on the staff lines: " << mark.Box.Top << ".." << mark.Box.Bottom
+                    << " against " << row.Top << ".." << row.Bottom;
+                for (const TWrittenBox& other : boxes) {
+                    if (other.Item == mark.Item || other.Item->Row != mark.Item->Row) continue;
+                    const uint8_t t = other.Item->Item->ItemType();
+                    const bool obstacle = other.Item->Kind == CalcKind::Stem ||
+                                          (other.Item->Kind == CalcKind::Element &&
+                                           (t == itNote || t == itRest || t == itChordSymbol || t == itTempo ||
+                                            t == itDynamic || t == itExpression));
+                    if (obstacle) {
+                        EXPECT_TRUE(WrittenApart(mark.Box, other.Box))
+                            << WrittenName(*mark.Item) << " and the " << WrittenName(*other.Item);
+                    }
+                }
+            }
+        EXPECT_GT(seen, 0) << "nothing of the types asked for on the page";
+    }
+};
+
+// Chords tab in multiple input, B flat, a click on the first note of the
+// measure: the symbol stands above the staff at the size of one entered in
+// quick input, and a click on the note then selects the note. A quick
+// chord at a volta's measure keeps clear of the volta.
+TEST_F(WrittenMarksTest, AChordSymbolClickedOnANoteStandsAboveTheStaff) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_J, Qt::Key_Q, Qt::Key_J, Qt::Key_Q, Qt::Key_J, Qt::Key_Q, Qt::Key_J, Qt::Key_Q});
+    CursorTo(window, 1, 0);
+    Volta("1");
+
+    // Quick input at the volta's measure.
+    TFChords& chords = Chords();
+    CursorTo(window, 1, 0);
+    chords.FormKeyDown(Qt::Key_N, Qt::NoModifier);
+    // Multiple input: B flat, then a click on the first note.
+    chords.Click("CBQuick");
+    for (int i = 0; i < 5; ++i) chords.FormKeyDown(Qt::Key_N, Qt::NoModifier);
+    chords.Click("CBChordBemol");
+    TQVNote* first = Notes(Measure(score, 0))[0];
+    ASSERT_NE(first->LayoutItem, nullptr);
+    ClickAt(window, CentreOf(window, *first->LayoutItem));
+    SaveShellGrab(window, "written-chord-symbols");
+
+    std::vector<TQVChord*> symbols;
+    for (int m : {0, 1})
+        for (TQVItem* item : Measure(score, m)->Items())
+            if (auto* chord = dynamic_cast<TQVChord*>(item); chord && item->ItemType() == itChordSymbol)
+                symbols.push_back(chord);
+    ASSERT_EQ(symbols.size(), 2u) << "one by click, one in quick input";
+    EXPECT_EQ(symbols[0]->Data().U8(ChordRec::FontSize), symbols[1]->Data().U8(ChordRec::FontSize));
+    EXPECT_EQ(symbols[0]->FontName, symbols[1]->FontName);
+    ExpectClear(score, 2, {itChordSymbol});
+    const std::vector<TWrittenBox> boxes = Boxes(score, 2);
+    const auto volta = OfType(boxes, itVolta);
+    ASSERT_EQ(volta.size(), 1u);
+    const TQVCalcRect voltaBox = {volta[0].Box.Left, volta[0].Box.Top, volta[0].Box.Right,
+                                  volta[0].Box.Top + 2 * volta[0].Item->Row->LineDistance};
+    for (const TWrittenBox& symbol : OfType(boxes, itChordSymbol))
+        EXPECT_TRUE(WrittenApart(symbol.Box, voltaBox)) << "the chord symbol at measure 2 and the volta";
+
+    // The note, not the symbol, is what a click on it selects.
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 2, 0, 0, 0, window.FCursorLine);
+    Tab(tlKeyboard);
+    first = Notes(Measure(score, 0))[0];
+    ClickAt(window, CentreOf(window, *first->LayoutItem));
+    ASSERT_EQ(window.CountSelectedEntries(), 1);
+    EXPECT_TRUE(window.IsSelected(first->LayoutItem));
+    for (TQVChord* symbol : symbols) EXPECT_FALSE(window.IsSelected(symbol->LayoutItem));
+}
+
+// The Notes tab's slur from a note, pressed and released on it (it ends on
+// the next note): over notes whose stems go down, under notes whose stems go
+// up, never through the stems.
+TEST_F(WrittenMarksTest, APlainSlurFromANoteGoesOnTheSideOfItsHeads) {
+    struct TCase {
+        const char* Name;
+        int Low, High; // the keys of two quarters and their repeat
+        bool Up;
+    };
+    const TCase cases[] = {
+        {"stems down", Qt::Key_J, Qt::Key_Q, true},
+        {"stems up", Qt::Key_D, Qt::Key_F, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        Type({Qt::Key_3, c.Low, c.High, c.Low, c.High});
+        Tab(tlNotes);
+        ClickMiddle(*Form->NotesPalette()->CBLigaDown);
+        TQVNote* first = Notes(Measure(score, 0))[0];
+        ASSERT_NE(first->LayoutItem, nullptr);
+        ClickAt(window, CentreOf(window, *first->LayoutItem));
+        SaveShellGrab(window, std::string("written-slur-") + (c.Up ? "over" : "under"));
+        first = Notes(Measure(score, 0))[0];
+        std::vector<const TQVLiga*> curves;
+        for (int i = 0; i < first->GetChildCount(); ++i)
+            if (auto* liga = dynamic_cast<const TQVLiga*>(first->GetChild(i)); liga && liga->ItemType() == itLiga)
+                curves.push_back(liga);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0]->IsCurveUp(TQVViewStyle::vsComposition), c.Up);
+        Form.reset();
+    }
+}
+
+// Marks written over a staff: each case writes its piece and names the
+// types of what it entered, which must keep off the staff lines and clear
+// of the notes, stems and other marks there.
+TEST_F(WrittenMarksTest, MarksKeepOffTheStaffAndClearOfEachOther) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TQVWindow&)> Write;
+        std::vector<uint8_t> Types;
+    };
+    const std::vector<TCase> cases = {
+        // B4, C5, B4, C5: stems down, nothing over the staff but the marks.
+        {"mf-and-chords",
+         [this](TQVWindow& w) {
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_J, Qt::Key_Q, Qt::Key_J, Qt::Key_Q});
+             CursorTo(w, 0, 0);
+             Chords().FormKeyDown(Qt::Key_N, Qt::NoModifier);
+             CursorTo(w, 0, 0);
+             Symbols().Click("CBMezzoForte");
+         },
+         {itDynamic, itChordSymbol}},
+        {"crescendo",
+         [this](TQVWindow& w) {
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_J, Qt::Key_Q, Qt::Key_J, Qt::Key_Q});
+             CursorTo(w, 0, 0);
+             Symbols().Click("CBCrechendo");
+         },
+         {itDynamic}},
+        {"diminuendo-under-tempo",
+         [this](TQVWindow& w) {
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_J, Qt::Key_Q, Qt::Key_J, Qt::Key_Q});
+             CursorTo(w, 0, 0);
+             TempoMark("Moderato");
+             CursorTo(w, 0, 0);
+             Symbols().Click("CBDiminuendo");
+         },
+         {itDynamic, itTempo}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        c.Write(*editor.QVWindow);
+        SaveShellGrab(*editor.QVWindow, std::string("written-") + c.Name);
+        ExpectClear(*editor.QVScore, 2, c.Types);
+        Form.reset();
+    }
+}
+
+// The first page of a score drawn into a picture at a zoom, and the ink in
+// the page rectangles of its items.
+class TWrittenPicture {
+public:
+    TWrittenPicture(TQVWindow& window, int zoom)
+        : FZoom(zoom), FBitmap(window.Score()->GetViewPage(0)->GetPixelWidth() * zoom / 100,
+                               window.Score()->GetViewPage(0)->GetPixelHeight() * zoom / 100) {
+        DrawPage(window, 0, FBitmap, FBitmap, zoom, zoom, 0, 0, 0);
+    }
+    int Px(int32_t eighths) const { return static_cast<int>(int64_t{eighths} * FZoom / 800); }
+    bool Ink(int x, int y) const {
+        if (x < 0 || y < 0 || x >= FBitmap.Image().width() || y >= FBitmap.Image().height()) return false;
+        return qGray(FBitmap.Image().pixel(x, y)) < 128;
+    }
+    // The rows of a box where ink runs across all of it (staff lines).
+    bool LineRow(int left, int right, int y) const {
+        for (int x = left; x <= right; ++x)
+            if (!Ink(x, y)) return false;
+        return true;
+    }
+    // The runs of inked columns from left to right between top and bottom,
+    // the rows of staff lines left out.
+    int InkRuns(int left, int right, int top, int bottom) const {
+        int runs = 0;
+        bool inRun = false;
+        for (int x = left; x <= right; ++x) {
+            bool ink = false;
+            for (int y = top; y <= bottom && !ink; ++y) ink = Ink(x, y) && !LineRow(left, right, y);
+            if (ink && !inRun) ++runs;
+            inRun = ink;
+        }
+        return runs;
+    }
+    // The height of the ink between left and right, staff lines left out.
+    int InkHeight(int left, int right, int top, int bottom) const {
+        int first = -1, last = -1;
+        for (int y = top; y <= bottom; ++y) {
+            if (LineRow(left, right, y)) continue;
+            for (int x = left; x <= right; ++x)
+                if (Ink(x, y)) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    }
+    bool Save(const std::string& name) const {
+        std::filesystem::create_directories(std::string(QV_PAGES_DIR) + "/shell");
+        return FBitmap.SaveToPng(std::string(QV_PAGES_DIR) + "/shell/" + name + ".png");
+    }
+
+private:
+    int FZoom;
+    TQVBitmapCanvas FBitmap;
+};
+
+// A short piece read from a file through the main form: a slurred grace
+// eighth before its note takes its room, heads and flags clear of the main
+// note; the four naturals of a change from six flats to two stand apart
+// and clear of the double bar; a clef change at a measure inside the
+// system is drawn smaller than a clef at its full size.
+TEST_F(WrittenMarksTest, SignsReadFromAFileKeepApartOnThePage) {
+    TFProgramModule& form = MakeCommandForm();
+    form.resize(1280, 800);
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/musicxml/signs-apart.xml", false));
+    TFFileEditor* editor = form.ActiveEditor();
+    ASSERT_TRUE(editor && editor->QVWindow);
+    TQVScore& score = *editor->QVScore;
+    TQVWindow& window = *editor->QVWindow;
+    const std::vector<TWrittenBox> boxes = Boxes(score, 4);
+    constexpr int zoom = 300;
+    TWrittenPicture picture(window, zoom);
+    picture.Save("written-signs-apart");
+
+    struct TCheck {
+        const char* What;
+        std::function<void()> Run;
+    };
+    const std::vector<TCheck> checks = {
+        {"grace notes before their notes",
+         [&] {
+             int graces = 0;
+             for (const TWrittenBox& grace : OfType(boxes, itNote)) {
+                 const auto* note = dynamic_cast<const TQVNote*>(grace.Item->Item);
+                 const auto* group = note ? dynamic_cast<const TQVVorschlag*>(note->Owner()) : nullptr;
+                 if (!group) continue;
+                 ++graces;
+                 // A flagged grace eighth reaches right of its stem by its
+                 // flag, most of a staff space.
+                 const int32_t flag = grace.Item->Row->LineDistance * 3 / 4;
+                 for (const TWrittenBox& main : boxes) {
+                     const auto* owner = dynamic_cast<const TQVNote*>(main.Item->Item);
+                     if (main.Item->Tick != grace.Item->Tick || main.Item->Kind != CalcKind::Element) continue;
+                     const bool mainHead = owner && owner->ItemType() == itNote && !dynamic_cast<const TQVVorschlag*>(owner->Owner());
+                     if (!mainHead) continue;
+                     EXPECT_LE(grace.Box.Right + flag, main.Box.Left) << "the grace note at " << grace.Item->Tick;
+                 }
+             }
+             EXPECT_EQ(graces, 2);
+         }},
+        {"naturals before the double bar",
+         [&] {
+             int found = 0;
+             for (const TWrittenBox& key : OfType(boxes, itKeySignature)) {
+                 // The naturals the key of two flats puts at the end of the
+                 // measure before it.
+                 const auto* mark = dynamic_cast<const TQVMark*>(key.Item->Item);
+                 if (!mark || mark->Value() != 12 || key.Item->Column() == nullptr ||
+                     key.Item->Column() != score.GetPiece(0)->GetColumnLayout(0))
+                     continue;
+                 ++found;
+                 const TQVCalcStaff& row = *key.Item->Row;
+                 const int left = picture.Px(key.Box.Left), right = picture.Px(key.Box.Right + 2 * row.LineDistance);
+                 // Four naturals, then the double bar's two lines, each
+                 // its own run of ink.
+                 EXPECT_GE(picture.InkRuns(left, right, picture.Px(row.Top - row.LineDistance),
+                                           picture.Px(row.Bottom + row.LineDistance)),
+                           6);
+             }
+             EXPECT_GE(found, 1);
+         }},
+        {"clef change drawn smaller",
+         [&] {
+             const TWrittenBox* change = nullptr;
+             for (const TWrittenBox& b : boxes)
+                 if (const auto* m = dynamic_cast<const TQVMark*>(b.Item->Item);
+                     m && b.Item->Kind == CalcKind::Element && m->ItemType() == itClef && m->Value() == 2)
+                     change = &b;
+             ASSERT_NE(change, nullptr);
+             const TQVCalcStaff& row = *change->Item->Row;
+             const int height = picture.InkHeight(picture.Px(change->Box.Left), picture.Px(change->Box.Right),
+                                                  picture.Px(row.Top - 2 * row.LineDistance),
+                                                  picture.Px(row.Bottom + 2 * row.LineDistance));
+             // A bass clef at its full size reaches from the top line down
+             // past the third line; the change less far.
+             EXPECT_LT(height, picture.Px(row.LineDistance * 3));
+             EXPECT_GT(height, picture.Px(row.LineDistance));
+         }},
+    };
+    for (const TCheck& check : checks) {
+        SCOPED_TRACE(check.What);
+        check.Run();
+    }
+}
+
+} // namespace
+} // namespace qvtest
