@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -118,6 +119,38 @@ protected:
         for (const TWrittenBox& b : boxes)
             if (b.Item->Kind == CalcKind::Element && b.Item->Item->ItemType() == type) found.push_back(b);
         return found;
+    }
+    // Points along the drawn arch of a slur or tie on the page, from its
+    // start to its end (the curve through its end and control points).
+    static std::vector<std::pair<double, double>> ArchPoints(TQVScore& score, const TQVCalcItem& curve) {
+        std::vector<std::pair<double, double>> points;
+        const auto* liga = dynamic_cast<const TQVLiga*>(curve.Item);
+        if (!liga) return points;
+        const TQVViewStyle vs = score.GetEffectiveViewStyle();
+        const double ss = curve.Row && curve.Row->System && curve.Row->System->SystemScale > 0
+                              ? curve.Row->System->SystemScale
+                              : 100;
+        auto scaled = [&](int16_t v) { return static_cast<int32_t>(std::lround(v * ss / 100)); };
+        const TQVCalcRect ends = AnchoredRect(curve, curve.Rect2, {});
+        const TQVCalcRect controls = AnchoredRect(
+            curve,
+            {curve.Rect2.Left + scaled(liga->GetControl1X(vs)), curve.Rect2.Top + scaled(liga->GetControl1Y(vs)),
+             curve.Rect2.Right + scaled(liga->GetControl2X(vs)), curve.Rect2.Bottom + scaled(liga->GetControl2Y(vs))},
+            {});
+        const double x[4] = {double(ends.Left), double(controls.Left), double(controls.Right), double(ends.Right)};
+        const double y[4] = {double(ends.Top), double(controls.Top), double(controls.Bottom), double(ends.Bottom)};
+        for (int i = 0; i <= 64; ++i) {
+            const double t = i / 64.0, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            points.emplace_back(a * x[0] + b * x[1] + c * x[2] + d * x[3], a * y[0] + b * y[1] + c * y[2] + d * y[3]);
+        }
+        return points;
+    }
+    // Whether the arch of a curve runs into a box (more than touching it).
+    static bool ArchThrough(TQVScore& score, const TQVCalcItem& curve, const TQVCalcRect& box) {
+        for (const auto& [x, y] : ArchPoints(score, curve))
+            if (x > box.Left && x < box.Right && y > box.Top && y < box.Bottom) return true;
+        return false;
     }
     // The marks of the types given keep off the staff lines of their row
     // and clear of the heads, stems, and each other.
@@ -432,6 +465,49 @@ TEST_F(WrittenMarksTest, SignsReadFromAFileKeepApartOnThePage) {
     for (const TCheck& check : checks) {
         SCOPED_TRACE(check.What);
         check.Run();
+    }
+}
+
+
+
+// A tie over the bar line into a volta's first measure, from notes high on
+// the staff (stems down, the tie over the heads): whether the volta was
+// there first or comes after the tie, the tie's arch keeps out of the
+// volta's line and number.
+TEST_F(WrittenMarksTest, ATieIntoAVoltaKeepsClearOfItsNumber) {
+    for (const bool voltaFirst : {true, false}) {
+        SCOPED_TRACE(voltaFirst ? "volta, then tie" : "tie, then volta");
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        Type({Qt::Key_3, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T});
+        auto volta = [&] {
+            CursorTo(window, 1, 0);
+            Volta("1");
+        };
+        if (voltaFirst) volta();
+        // The Notes tab's tie, pressed and released on the measure's last
+        // note: it ties it to the next.
+        Tab(tlNotes);
+        ClickMiddle(*Form->NotesPalette()->CBLigaUp);
+        TQVNote* last = Notes(Measure(score, 0))[3];
+        ASSERT_NE(last->LayoutItem, nullptr);
+        ClickAt(window, CentreOf(window, *last->LayoutItem));
+        if (!voltaFirst) volta();
+        SaveShellGrab(window, std::string("written-tie-volta-") + (voltaFirst ? "after" : "before"));
+
+        const std::vector<TWrittenBox> boxes = Boxes(score, 3);
+        const auto ties = OfType(boxes, itLiga);
+        const auto voltas = OfType(boxes, itVolta);
+        ASSERT_EQ(ties.size(), 1u);
+        ASSERT_EQ(voltas.size(), 1u);
+        // The volta's line and its number under it, two spaces down.
+        const TQVCalcRect band = {voltas[0].Box.Left, voltas[0].Box.Top, voltas[0].Box.Right,
+                                  voltas[0].Box.Top + 2 * voltas[0].Item->Row->LineDistance};
+        EXPECT_FALSE(ArchThrough(score, *ties[0].Item, band))
+            << "volta " << band.Top << ".." << band.Bottom << ", tie " << ties[0].Box.Top << ".." << ties[0].Box.Bottom;
+        Form.reset();
     }
 }
 
