@@ -511,5 +511,101 @@ TEST_F(WrittenMarksTest, ATieIntoAVoltaKeepsClearOfItsNumber) {
     }
 }
 
+// A slur from a note keeps to the side of the heads it belongs on and runs
+// through none of the heads, stems and dots of its staff: dragged with the
+// mouse from a note onto another (stems down: over the heads), and from a
+// first voice's note written alone (stems up: under the heads) once a
+// second voice with dotted notes comes under it (the first voice's curves
+// go over).
+TEST_F(WrittenMarksTest, ASlurKeepsToItsSideOfTheHeads) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TQVWindow&)> Write;
+    };
+    const auto firstNote = [](TQVScore& score) {
+        for (TQVNote* note : Notes(Measure(score, 0)))
+            if ((note->VoiceCode() & 15) == 0) return note;
+        return static_cast<TQVNote*>(nullptr);
+    };
+    const std::vector<TCase> cases = {
+        {"dragged-onto-a-note",
+         [&](TQVWindow& w) {
+             // E5, C5, E5, C5; the slur dragged from the first onto the second.
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_E, Qt::Key_Q, Qt::Key_E, Qt::Key_Q});
+             Tab(tlNotes);
+             ClickMiddle(*Form->NotesPalette()->CBLigaDown);
+             TQVScore& score = *w.Score();
+             const QPointF from = CentreOf(w, *Notes(Measure(score, 0))[0]->LayoutItem);
+             const QPointF to = CentreOf(w, *Notes(Measure(score, 0))[1]->LayoutItem);
+             QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QApplication::sendEvent(&w, &press);
+             for (int i = 1; i <= 8; ++i) {
+                 const QPointF at = from + (to - from) * (i / 8.0);
+                 QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                 QApplication::sendEvent(&w, &move);
+             }
+             QMouseEvent release(QEvent::MouseButtonRelease, to, w.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                                 Qt::NoModifier);
+             QApplication::sendEvent(&w, &release);
+             QApplication::processEvents();
+         }},
+        {"first-voice-then-a-second",
+         [&](TQVWindow& w) {
+             // G4, C4, G4, C4 alone (stems up), the slur clicked on the
+             // first; then a second voice of dotted quarters and eighths.
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_G, Qt::Key_A, Qt::Key_G, Qt::Key_A});
+             Tab(tlNotes);
+             ClickMiddle(*Form->NotesPalette()->CBLigaDown);
+             ClickAt(w, CentreOf(w, *firstNote(*w.Score())->LayoutItem));
+             Form->AAddVoice->trigger();
+             CursorTo(w, 0, 0, 1);
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_A, Qt::Key_Apostrophe, Qt::Key_4, Qt::Key_S, Qt::Key_3, Qt::Key_A,
+                   Qt::Key_Apostrophe, Qt::Key_4, Qt::Key_S});
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        c.Write(*editor.QVWindow);
+        SaveShellGrab(*editor.QVWindow, std::string("written-slur-") + c.Name);
+        TQVNote* first = firstNote(score);
+        ASSERT_NE(first, nullptr);
+        const TQVLiga* slur = nullptr;
+        for (int i = 0; i < first->GetChildCount(); ++i)
+            if (auto* liga = dynamic_cast<const TQVLiga*>(first->GetChild(i)); liga && liga->ItemType() == itLiga)
+                slur = liga;
+        ASSERT_NE(slur, nullptr);
+        ASSERT_NE(slur->LayoutItem, nullptr);
+        // Both notes' stems point down in the first case, up in the second:
+        // the slur goes over the heads in both.
+        EXPECT_TRUE(slur->IsCurveUp(score.GetEffectiveViewStyle()));
+        int dots = 0;
+        for (const TWrittenBox& b : Boxes(score, 1)) {
+            if (b.Item->Row != slur->LayoutItem->Row || b.Item->Item == slur) continue;
+            const bool stem = b.Item->Kind == CalcKind::Stem;
+            const uint8_t t = b.Item->Item->ItemType();
+            const bool element = b.Item->Kind == CalcKind::Element && (t == itNote || t == itDots);
+            if (!stem && !element) continue;
+            // A slur over up-stems (or under down-stems) begins and ends at
+            // the stems of its own two notes.
+            const auto* note = dynamic_cast<const TQVNote*>(b.Item->Item);
+            const TQVViewStyle vs = score.GetEffectiveViewStyle();
+            const bool own = note && note->VoiceCode() == first->VoiceCode() &&
+                             (note == first || note->Position() == first->Position() + first->Length());
+            if (stem && own && note->IsStemUp(vs) == slur->IsCurveUp(vs)) continue;
+            if (t == itDots) ++dots;
+            EXPECT_FALSE(ArchThrough(score, *slur->LayoutItem, b.Box)) << "the slur through the " << WrittenName(*b.Item);
+        }
+        if (std::string(c.Name) == "first-voice-then-a-second") EXPECT_GE(dots, 2);
+        Form.reset();
+    }
+}
+
 } // namespace
 } // namespace qvtest
