@@ -607,5 +607,33 @@ TEST_F(WrittenMarksTest, ASlurKeepsToItsSideOfTheHeads) {
     }
 }
 
+// A whole-measure rest read from a file, beside a second voice that only
+// moves on through the measure (a hidden rest), stands in the middle of
+// its measure on the page, not at its start.
+TEST_F(WrittenMarksTest, AWholeMeasureRestStandsInTheMiddleOfItsMeasure) {
+    TFProgramModule& form = MakeCommandForm();
+    form.resize(1280, 800);
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/musicxml/measure-rests.xml", false));
+    TFFileEditor* editor = form.ActiveEditor();
+    ASSERT_TRUE(editor && editor->QVWindow);
+    TQVScore& score = *editor->QVScore;
+    SaveShellGrab(*editor->QVWindow, "written-measure-rest");
+    int shown = 0;
+    for (const TWrittenBox& rest : OfType(Boxes(score, 2), itRest)) {
+        const auto* pause = dynamic_cast<const TQVPause*>(rest.Item->Item);
+        if (!pause || (pause->GetViewFlags(score.GetEffectiveViewStyle()) & 0x80)) continue;
+        ++shown;
+        // The measure has no signs at its start: its middle is halfway
+        // between its bar lines.
+        const TQVColumnLayout& column = *rest.Item->Column();
+        const int64_t middle = (int64_t{column.StartX} + column.EndX) / 2;
+        const int64_t centre = (int64_t{rest.Box.Left} + rest.Box.Right) / 2;
+        EXPECT_LE(std::abs(centre - middle), rest.Item->Row->LineDistance / 4)
+            << "the rest's centre " << centre << " in the measure " << column.StartX << ".." << column.EndX;
+    }
+    EXPECT_EQ(shown, 1);
+}
+
 } // namespace
 } // namespace qvtest
