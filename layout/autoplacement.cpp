@@ -456,7 +456,11 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
                  : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
         if (offStaff) MovePastObstacle(search, lines);
         for (TQVCalcItem* obstacle : ctx.Obstacles) {
-            if (obstacle->Item->ItemType() == itLiga) {
+            if (obstacle->Item->ItemType() == itLiga && type == itVolta) {
+                // A volta rises over the whole arch of a curve under it,
+                // not only over its ends.
+                MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
+            } else if (obstacle->Item->ItemType() == itLiga) {
                 const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
                 MovePastObstacle(search, StartPointBox(ends));
                 MovePastObstacle(search, EndPointBox(ends));
@@ -675,6 +679,44 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
 
 // --- the pass -----------------------------------------------------------------------------
 
+namespace {
+
+// A curve just inserted under a volta keeps its ends at its notes: the
+// voltas of its row that its arch runs into rise clear of it instead.
+bool LiftVoltasOver(PaginationContext& ctx, TQVCalcSystem& system, const TQVCalcItem& curve) {
+    if (!curve.Row) return false;
+    const TQVViewStyle vs = ctx.EffectiveViewStyle;
+    const TQVAnchorPage page = AnchorPageOf(ctx);
+    const TQVCalcRect arch = AnchoredRect(curve, curve.Rect, page);
+    bool moved = false;
+    const size_t columns = std::min<size_t>(system.ColumnCount, system.Columns.size());
+    for (size_t c = 0; c < columns; ++c) {
+        TQVColumnLayout* column = system.Columns[c];
+        if (!column) continue;
+        const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
+        for (size_t i = 0; i < count; ++i) {
+            TQVCalcItem* item = column->Items[i].get();
+            if (!item || item->Kind != CalcKind::Element || item->Row != curve.Row || !item->Item ||
+                item->Item->ItemType() != itVolta)
+                continue;
+            auto* volta = As<TQVMark, TItemClass::Mark>(item->Item);
+            if (!volta || (volta->GetViewFlags(vs) & HiddenBit)) continue;
+            if (!Overlaps(AnchoredRect(*item, CollisionRect(ctx, *item), page), arch)) continue;
+            const int32_t d = FindClearShift(ctx, system, *item, 0, false);
+            if (d == 0) continue;
+            MoveBox(item->Rect, false, d);
+            MoveBox(item->Rect2, false, d);
+            item->Rect.Bottom = std::max<int32_t>(item->Rect.Top, 0);
+            volta->SetOffsetY(vs, ClampI16(int64_t{volta->GetOffsetY(vs)} +
+                                           RoundI32(d * 100.0 / SystemScaleOf(system))));
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+} // namespace
+
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
     if (!ctx.Score) return;
     const TQVViewStyle vs = ctx.EffectiveViewStyle;
@@ -720,6 +762,7 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
             } else if (auto* liga = As<TQVLiga, TItemClass::Liga>(element)) {
                 const uint8_t flags = liga->Data().U8(LigaRec::Flags);
                 const int kind = flags & 0x0C;
+                const bool inserted = (element->FRunFlags & RunFlag::AutoPlace) != 0;
                 if (kind == 0 || kind == 0x0C) {
                     const int32_t startY = item->Rect2.Top;
                     const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, false);
@@ -741,6 +784,7 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                     if (d2 != 0) liga->SetEndX(vs, ClampI16(int64_t{liga->GetEndX(vs)} + d2));
                     moved = moved || d1 != 0 || d2 != 0;
                 }
+                if (inserted && (kind == 0 || kind == 0x0C) && LiftVoltasOver(ctx, system, *item)) moved = true;
             } else if (auto* chord = As<TQVChord, TItemClass::Chord>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) chord->SetOffsetY(vs, ClampI16(int64_t{chord->GetOffsetY(vs)} + d));

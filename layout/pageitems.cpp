@@ -457,8 +457,8 @@ int TPageItems::OctaveLineShift(int partIndex, uint8_t voiceByte, int start, int
     return sum;
 }
 
-// A whole-measure rest alone on its staff (no other note or rest of its
-// voice or of another voice of its staff) is centred in its column, except
+// A whole-measure rest alone on its staff (no other note or shown rest of
+// its voice or of another voice of its staff) is centred in its column, except
 // in the first measure of a piece with a pick-up.
 void TPageItems::Rest(TQVCalcItem& c) {
     c.Row = Row(c.StaffRow);
@@ -471,6 +471,10 @@ void TPageItems::Rest(TQVCalcItem& c) {
             for (int i = 0; i < measure->GetItemCount() && alone; ++i) {
                 const TQVItem* other = measure->GetItem(i);
                 const int voice = other && other != rest ? NoteOrRestVoice(*other) : -1;
+                // A hidden rest (a voice that only moves on) is not drawn
+                // beside it.
+                const auto* pause = voice >= 0 ? dynamic_cast<const TQVPause*>(other) : nullptr;
+                if (pause && (pause->GetViewFlags(FCtx.EffectiveViewStyle) & 0x80)) continue;
                 if (voice >= 0 && (voice >> 4) == staff) alone = false;
             }
         if (alone && c.Anchor != CentredRest) {

@@ -258,6 +258,36 @@ void TQVMeasure::ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firs
 
 // --- voices on a staff -------------------------------------------------------------------
 
+namespace {
+
+// With two or more voices on a staff, the curves from a note of the first
+// voice go over its heads and those of the other voices under them, away
+// from each other; curves drawn by the stem and straight or wavy lines keep
+// their place.
+void CurvesToVoiceSide(TQVNote& note, bool upper, TQVScore* score) {
+    const std::vector<TQVItem*> children(note.Children().begin(), note.Children().end());
+    for (TQVItem* child : children) {
+        auto* liga = dynamic_cast<TQVLiga*>(child);
+        if (!liga || child->ItemType() != itLiga) continue;
+        const uint8_t flags = liga->Data().U8(LigaRec::Flags);
+        const int kind = flags & 0x0C;
+        if (kind == 0x04 || kind == 0x08 || (flags & 0x60) != 0) continue;
+        bool turned = false;
+        for (const TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
+            if (liga->IsCurveUp(vs) == upper) continue;
+            if (upper) liga->SetCurveUp(vs);
+            else liga->SetCurveDown(vs);
+            turned = true;
+        }
+        if (turned && score) {
+            score->FitLiga(liga, TQVViewStyle::vsComposition);
+            score->FitLiga(liga, TQVViewStyle::vsPart);
+        }
+    }
+}
+
+} // namespace
+
 bool TQVMeasure::IsMultiVoiceStaff(int staff) const {
     return staff >= 0 && staff < static_cast<int>(FStaffFlags.size()) && (FStaffFlags[staff] & 1);
 }
@@ -309,6 +339,7 @@ void TQVMeasure::UpdateMultiVoiceFlags(int staff, bool updateItems) {
                     ResolveVoiceCollisions(ref, note->Position());
                     SetAutoStems(note->FBeamGroup, ref, false, false, note->Position());
                     if (note->FBeamGroup != 0) LayoutBeamGroupAllViews(note->FBeamGroup, s);
+                    if (multi) CurvesToVoiceSide(*note, (code & 15) == 0, score);
                 } else if (item->ItemType() == itRest) {
                     const int offset = !multi ? 0 : (code & 15) == 0 ? -restOffset : restOffset;
                     item->Data().SetI16(RestRec::OffsetY, static_cast<int16_t>(offset));

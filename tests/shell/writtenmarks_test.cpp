@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -118,6 +119,38 @@ protected:
         for (const TWrittenBox& b : boxes)
             if (b.Item->Kind == CalcKind::Element && b.Item->Item->ItemType() == type) found.push_back(b);
         return found;
+    }
+    // Points along the drawn arch of a slur or tie on the page, from its
+    // start to its end (the curve through its end and control points).
+    static std::vector<std::pair<double, double>> ArchPoints(TQVScore& score, const TQVCalcItem& curve) {
+        std::vector<std::pair<double, double>> points;
+        const auto* liga = dynamic_cast<const TQVLiga*>(curve.Item);
+        if (!liga) return points;
+        const TQVViewStyle vs = score.GetEffectiveViewStyle();
+        const double ss = curve.Row && curve.Row->System && curve.Row->System->SystemScale > 0
+                              ? curve.Row->System->SystemScale
+                              : 100;
+        auto scaled = [&](int16_t v) { return static_cast<int32_t>(std::lround(v * ss / 100)); };
+        const TQVCalcRect ends = AnchoredRect(curve, curve.Rect2, {});
+        const TQVCalcRect controls = AnchoredRect(
+            curve,
+            {curve.Rect2.Left + scaled(liga->GetControl1X(vs)), curve.Rect2.Top + scaled(liga->GetControl1Y(vs)),
+             curve.Rect2.Right + scaled(liga->GetControl2X(vs)), curve.Rect2.Bottom + scaled(liga->GetControl2Y(vs))},
+            {});
+        const double x[4] = {double(ends.Left), double(controls.Left), double(controls.Right), double(ends.Right)};
+        const double y[4] = {double(ends.Top), double(controls.Top), double(controls.Bottom), double(ends.Bottom)};
+        for (int i = 0; i <= 64; ++i) {
+            const double t = i / 64.0, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            points.emplace_back(a * x[0] + b * x[1] + c * x[2] + d * x[3], a * y[0] + b * y[1] + c * y[2] + d * y[3]);
+        }
+        return points;
+    }
+    // Whether the arch of a curve runs into a box (more than touching it).
+    static bool ArchThrough(TQVScore& score, const TQVCalcItem& curve, const TQVCalcRect& box) {
+        for (const auto& [x, y] : ArchPoints(score, curve))
+            if (x > box.Left && x < box.Right && y > box.Top && y < box.Bottom) return true;
+        return false;
     }
     // The marks of the types given keep off the staff lines of their row
     // and clear of the heads, stems, and each other.
@@ -433,6 +466,173 @@ TEST_F(WrittenMarksTest, SignsReadFromAFileKeepApartOnThePage) {
         SCOPED_TRACE(check.What);
         check.Run();
     }
+}
+
+
+
+// A tie over the bar line into a volta's first measure, from notes high on
+// the staff (stems down, the tie over the heads): whether the volta was
+// there first or comes after the tie, the tie's arch keeps out of the
+// volta's line and number.
+TEST_F(WrittenMarksTest, ATieIntoAVoltaKeepsClearOfItsNumber) {
+    for (const bool voltaFirst : {true, false}) {
+        SCOPED_TRACE(voltaFirst ? "volta, then tie" : "tie, then volta");
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        Tab(tlKeyboard);
+        Type({Qt::Key_3, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_T});
+        auto volta = [&] {
+            CursorTo(window, 1, 0);
+            Volta("1");
+        };
+        if (voltaFirst) volta();
+        // The Notes tab's tie, pressed and released on the measure's last
+        // note: it ties it to the next.
+        Tab(tlNotes);
+        ClickMiddle(*Form->NotesPalette()->CBLigaUp);
+        TQVNote* last = Notes(Measure(score, 0))[3];
+        ASSERT_NE(last->LayoutItem, nullptr);
+        ClickAt(window, CentreOf(window, *last->LayoutItem));
+        if (!voltaFirst) volta();
+        SaveShellGrab(window, std::string("written-tie-volta-") + (voltaFirst ? "after" : "before"));
+
+        const std::vector<TWrittenBox> boxes = Boxes(score, 3);
+        const auto ties = OfType(boxes, itLiga);
+        const auto voltas = OfType(boxes, itVolta);
+        ASSERT_EQ(ties.size(), 1u);
+        ASSERT_EQ(voltas.size(), 1u);
+        // The volta's line and its number under it, two spaces down.
+        const TQVCalcRect band = {voltas[0].Box.Left, voltas[0].Box.Top, voltas[0].Box.Right,
+                                  voltas[0].Box.Top + 2 * voltas[0].Item->Row->LineDistance};
+        EXPECT_FALSE(ArchThrough(score, *ties[0].Item, band))
+            << "volta " << band.Top << ".." << band.Bottom << ", tie " << ties[0].Box.Top << ".." << ties[0].Box.Bottom;
+        Form.reset();
+    }
+}
+
+// A slur from a note keeps to the side of the heads it belongs on and runs
+// through none of the heads, stems and dots of its staff: dragged with the
+// mouse from a note onto another (stems down: over the heads), and from a
+// first voice's note written alone (stems up: under the heads) once a
+// second voice with dotted notes comes under it (the first voice's curves
+// go over).
+TEST_F(WrittenMarksTest, ASlurKeepsToItsSideOfTheHeads) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TQVWindow&)> Write;
+    };
+    const auto firstNote = [](TQVScore& score) {
+        for (TQVNote* note : Notes(Measure(score, 0)))
+            if ((note->VoiceCode() & 15) == 0) return note;
+        return static_cast<TQVNote*>(nullptr);
+    };
+    const std::vector<TCase> cases = {
+        {"dragged-onto-a-note",
+         [&](TQVWindow& w) {
+             // E5, C5, E5, C5; the slur dragged from the first onto the second.
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_E, Qt::Key_Q, Qt::Key_E, Qt::Key_Q});
+             Tab(tlNotes);
+             ClickMiddle(*Form->NotesPalette()->CBLigaDown);
+             TQVScore& score = *w.Score();
+             const QPointF from = CentreOf(w, *Notes(Measure(score, 0))[0]->LayoutItem);
+             const QPointF to = CentreOf(w, *Notes(Measure(score, 0))[1]->LayoutItem);
+             QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QApplication::sendEvent(&w, &press);
+             for (int i = 1; i <= 8; ++i) {
+                 const QPointF at = from + (to - from) * (i / 8.0);
+                 QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                 QApplication::sendEvent(&w, &move);
+             }
+             QMouseEvent release(QEvent::MouseButtonRelease, to, w.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                                 Qt::NoModifier);
+             QApplication::sendEvent(&w, &release);
+             QApplication::processEvents();
+         }},
+        {"first-voice-then-a-second",
+         [&](TQVWindow& w) {
+             // G4, C4, G4, C4 alone (stems up), the slur clicked on the
+             // first; then a second voice of dotted quarters and eighths.
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_G, Qt::Key_A, Qt::Key_G, Qt::Key_A});
+             Tab(tlNotes);
+             ClickMiddle(*Form->NotesPalette()->CBLigaDown);
+             ClickAt(w, CentreOf(w, *firstNote(*w.Score())->LayoutItem));
+             Form->AAddVoice->trigger();
+             CursorTo(w, 0, 0, 1);
+             Tab(tlKeyboard);
+             Type({Qt::Key_3, Qt::Key_A, Qt::Key_Apostrophe, Qt::Key_4, Qt::Key_S, Qt::Key_3, Qt::Key_A,
+                   Qt::Key_Apostrophe, Qt::Key_4, Qt::Key_S});
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        c.Write(*editor.QVWindow);
+        SaveShellGrab(*editor.QVWindow, std::string("written-slur-") + c.Name);
+        TQVNote* first = firstNote(score);
+        ASSERT_NE(first, nullptr);
+        const TQVLiga* slur = nullptr;
+        for (int i = 0; i < first->GetChildCount(); ++i)
+            if (auto* liga = dynamic_cast<const TQVLiga*>(first->GetChild(i)); liga && liga->ItemType() == itLiga)
+                slur = liga;
+        ASSERT_NE(slur, nullptr);
+        ASSERT_NE(slur->LayoutItem, nullptr);
+        // Both notes' stems point down in the first case, up in the second:
+        // the slur goes over the heads in both.
+        EXPECT_TRUE(slur->IsCurveUp(score.GetEffectiveViewStyle()));
+        int dots = 0;
+        for (const TWrittenBox& b : Boxes(score, 1)) {
+            if (b.Item->Row != slur->LayoutItem->Row || b.Item->Item == slur) continue;
+            const bool stem = b.Item->Kind == CalcKind::Stem;
+            const uint8_t t = b.Item->Item->ItemType();
+            const bool element = b.Item->Kind == CalcKind::Element && (t == itNote || t == itDots);
+            if (!stem && !element) continue;
+            // A slur over up-stems (or under down-stems) begins and ends at
+            // the stems of its own two notes.
+            const auto* note = dynamic_cast<const TQVNote*>(b.Item->Item);
+            const TQVViewStyle vs = score.GetEffectiveViewStyle();
+            const bool own = note && note->VoiceCode() == first->VoiceCode() &&
+                             (note == first || note->Position() == first->Position() + first->Length());
+            if (stem && own && note->IsStemUp(vs) == slur->IsCurveUp(vs)) continue;
+            if (t == itDots) ++dots;
+            EXPECT_FALSE(ArchThrough(score, *slur->LayoutItem, b.Box)) << "the slur through the " << WrittenName(*b.Item);
+        }
+        if (std::string(c.Name) == "first-voice-then-a-second") EXPECT_GE(dots, 2);
+        Form.reset();
+    }
+}
+
+// A whole-measure rest read from a file, beside a second voice that only
+// moves on through the measure (a hidden rest), stands in the middle of
+// its measure on the page, not at its start.
+TEST_F(WrittenMarksTest, AWholeMeasureRestStandsInTheMiddleOfItsMeasure) {
+    TFProgramModule& form = MakeCommandForm();
+    form.resize(1280, 800);
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/musicxml/measure-rests.xml", false));
+    TFFileEditor* editor = form.ActiveEditor();
+    ASSERT_TRUE(editor && editor->QVWindow);
+    TQVScore& score = *editor->QVScore;
+    SaveShellGrab(*editor->QVWindow, "written-measure-rest");
+    int shown = 0;
+    for (const TWrittenBox& rest : OfType(Boxes(score, 2), itRest)) {
+        const auto* pause = dynamic_cast<const TQVPause*>(rest.Item->Item);
+        if (!pause || (pause->GetViewFlags(score.GetEffectiveViewStyle()) & 0x80)) continue;
+        ++shown;
+        // The measure has no signs at its start: its middle is halfway
+        // between its bar lines.
+        const TQVColumnLayout& column = *rest.Item->Column();
+        const int64_t middle = (int64_t{column.StartX} + column.EndX) / 2;
+        const int64_t centre = (int64_t{rest.Box.Left} + rest.Box.Right) / 2;
+        EXPECT_LE(std::abs(centre - middle), rest.Item->Row->LineDistance / 4)
+            << "the rest's centre " << centre << " in the measure " << column.StartX << ".." << column.EndX;
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
