@@ -62,6 +62,9 @@ struct TImportEvent {
     uint8_t Spelling = 0; // 52 for a black key
     bool Continuation = false; // made at a bar line for the note it continues
     bool CutAtBar = false;
+    // Pending notes: struck while a note of its key sounded, which it ended.
+    // A note-off at its own tick belongs to that note.
+    bool Restruck = false;
     int VoiceCode = 0;
     int Position = 0;
     int Remaining = 0;
@@ -320,6 +323,9 @@ private:
     void PlaceColumnMarks();
     void PlaceTempoMarks();
     int64_t PlaceInScore(int64_t tick, int& index);
+    void PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths);
+    void KeepStrikesApart(const std::vector<TImportEvent>& events, std::vector<int64_t>& starts,
+                          std::vector<int>& lengths) const;
     void BuildPart(TPartData& data);
     void WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
                       std::vector<std::vector<TImportEvent>>& buckets, int length);
@@ -669,11 +675,18 @@ void TMidiImport::EndNote(TPartData& part, size_t index, int64_t tick) {
 void TMidiImport::NoteOff(int channel, int key, int64_t tick) {
     TPartData* part = FindByChannel(channel);
     if (!part) return;
-    for (size_t i = 0; i < part->Pending.size(); ++i)
-        if (part->Pending[i].Key == key) {
-            EndNote(*part, i, tick);
+    for (size_t i = 0; i < part->Pending.size(); ++i) {
+        TImportEvent& pending = part->Pending[i];
+        if (pending.Key != key) continue;
+        // A note struck again at the tick where its note-off follows (the
+        // note-on first): the note-off ends the note before, already ended.
+        if (pending.Restruck && pending.Start == tick) {
+            pending.Restruck = false;
             return;
         }
+        EndNote(*part, i, tick);
+        return;
+    }
 }
 
 void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
@@ -699,12 +712,15 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
     // A grand staff only where both of its staves get notes: middle C alone
     // would leave the lower one empty, a bass line the upper one.
     if (velocity != 0) (PitchSemitones(event.Pitch) < FOptions.MIDISplitKey ? part->LowNotes : part->HighNotes) = true;
+    bool restruck = false;
     for (size_t i = 0; i < part->Pending.size(); ++i)
         if (part->Pending[i].Key == key) {
+            restruck = part->Pending[i].Start < tick;
             EndNote(*part, i, tick);
             break;
         }
     if (velocity == 0) return;
+    event.Restruck = restruck;
     if (FEarliest < 0 || tick < FEarliest) FEarliest = tick;
     if (part->FirstNote < 0 || tick < part->FirstNote) part->FirstNote = tick;
     part->Pending.push_back(std::move(event));
@@ -974,14 +990,13 @@ void TMidiImport::FindStart() {
 // its own (shown nowhere; the running time signature stays).
 void TMidiImport::FindEnd() {
     int64_t end = ScoreTick(RoundToGrid(FLastTick));
-    for (const auto& data : FParts)
-        for (const TImportEvent& e : data->Events)
-            if (e.Kind == TEventKind::Note) {
-                int64_t start = 0;
-                int length = 0;
-                PlaceNote(*data, e, start, length);
-                end = std::max(end, ScoreTick(start) + length);
-            }
+    std::vector<int64_t> starts;
+    std::vector<int> lengths;
+    for (const auto& data : FParts) {
+        PlaceEvents(*data, starts, lengths);
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (data->Events[i].Kind == TEventKind::Note) end = std::max(end, ScoreTick(starts[i]) + lengths[i]);
+    }
     int64_t start = 0;
     const int index = MeasureOf(end, start);
     FLastLength = 0;
@@ -1079,6 +1094,40 @@ void TMidiImport::PlaceTempoMarks() {
     }
 }
 
+// A key sounds once at a time: every note-on of a key is a note of its own.
+// Where the places of a key's notes on the grid overlap, the note before is
+// let go where the next one is struck; where two of them fall on one place,
+// the later one is written a step of its grid after it.
+// The places of a part's events on the grid (and of its notes their
+// lengths), a key's notes kept apart.
+void TMidiImport::PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths) {
+    starts.assign(data.Events.size(), 0);
+    lengths.assign(data.Events.size(), 0);
+    for (size_t i = 0; i < data.Events.size(); ++i) {
+        const TImportEvent& event = data.Events[i];
+        starts[i] = RoundToGrid(event.Start, FGrid);
+        if (event.Kind == TEventKind::Note) PlaceNote(data, event, starts[i], lengths[i]);
+    }
+    KeepStrikesApart(data.Events, starts, lengths);
+}
+
+void TMidiImport::KeepStrikesApart(const std::vector<TImportEvent>& events, std::vector<int64_t>& starts,
+                                   std::vector<int>& lengths) const {
+    std::vector<size_t> notes;
+    notes.reserve(events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].Kind == TEventKind::Note) notes.push_back(i);
+    std::stable_sort(notes.begin(), notes.end(), [&](size_t a, size_t b) {
+        return std::tie(events[a].Key, events[a].Start) < std::tie(events[b].Key, events[b].Start);
+    });
+    for (size_t k = 1; k < notes.size(); ++k) {
+        const size_t a = notes[k - 1], b = notes[k];
+        if (events[a].Key != events[b].Key) continue;
+        if (starts[b] <= starts[a]) starts[b] = starts[a] + GridOf(events[b]);
+        if (starts[a] + lengths[a] > starts[b]) lengths[a] = static_cast<int>(starts[b] - starts[a]);
+    }
+}
+
 void TMidiImport::BuildPart(TPartData& data) {
     TQVPart* part = data.Part;
     TQVMeasure* first = part->EnsureMeasure(0);
@@ -1101,10 +1150,13 @@ void TMidiImport::BuildPart(TPartData& data) {
     }
     // Measure assignment: every part has the measures of the whole score.
     std::vector<std::vector<TImportEvent>> buckets(static_cast<size_t>(FLastIndex) + 1);
-    for (TImportEvent& event : data.Events) {
-        int64_t rounded = RoundToGrid(event.Start, FGrid);
-        int written = 0;
-        if (event.Kind == TEventKind::Note) PlaceNote(data, event, rounded, written);
+    std::vector<int64_t> placedStarts;
+    std::vector<int> placedLengths;
+    PlaceEvents(data, placedStarts, placedLengths);
+    for (size_t i = 0; i < data.Events.size(); ++i) {
+        TImportEvent& event = data.Events[i];
+        const int64_t rounded = placedStarts[i];
+        const int written = placedLengths[i];
         int index = 0;
         int64_t p = event.Kind == TEventKind::Note ? Locate(rounded, index) : PlaceInScore(rounded, index);
         if (index >= TQVMidiReader::MaxMeasures || index > FLastIndex) {

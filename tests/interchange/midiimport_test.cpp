@@ -1142,3 +1142,46 @@ TEST(ScoreFileLimits, LargeAndForeignFilesAreRefusedBeforeTheyAreRead) {
 }
 
 } // namespace
+
+// A note struck again while it sounds, or at the tick where it ends, is a
+// note of its own: the held note ends at the new note-on, whatever overlaps
+// it and in whichever order the note-off and the note-on stand at that tick.
+TEST(MidiImport, ANoteStruckAgainIsANoteOfItsOwn) {
+    constexpr int D = 480; // file ticks per quarter note
+    auto on = [](int key) { return TBytes{0x90, static_cast<uint8_t>(key), 90}; };
+    auto off = [](int key) { return TBytes{0x80, static_cast<uint8_t>(key), 0}; };
+    struct TCase {
+        const char* Name;
+        bool OffFirst;
+        int Grid;
+    };
+    for (const TCase& c : {TCase{"note-off before the note-on", true, 32}, TCase{"note-on before the note-off", false, 32},
+                           TCase{"on a grid of eighths", true, 64}, TCase{"on a grid of quarters", false, 128}}) {
+        SCOPED_TRACE(c.Name);
+        // 3/4: an A4 held from beat 1; a G4 legato over it on beat 2.75 for
+        // 52 ticks; the A4 ends on beat 2.875 and is struck again there for
+        // 52 ticks; a G4 on the next bar.
+        TTrack t;
+        t.Meta(0, 0x58, std::string("\x03\x02\x18\x08", 4));
+        t.Event(0, on(69)).Event(1320, on(67)).Event(52, off(67));
+        if (c.OffFirst) t.Event(8, off(69)).Event(0, on(69));
+        else t.Event(8, on(69)).Event(0, off(69));
+        t.Event(52, off(69)).Event(8, on(67)).Event(D, off(67));
+        const TBytes file = Smf({t}, D);
+        TImported s(file, [&](qv::TQVMidiImportOptions& o) { o.MIDIQuantize = c.Grid; });
+        ASSERT_EQ(s.Error, "");
+        const TFile saved = s.Exported();
+        std::vector<std::pair<uint64_t, int>> ons;
+        for (const auto& track : saved.Tracks)
+            for (const TEvent& e : track)
+                if (e.NoteOn()) ons.emplace_back(e.Time * 128 / static_cast<uint64_t>(saved.Division), e.Bytes[1]);
+        std::sort(ons.begin(), ons.end());
+        ASSERT_EQ(ons.size(), 4u) << ::testing::PrintToString(s.Notes(0));
+        EXPECT_EQ(ons[0], (std::pair<uint64_t, int>{0, 69}));
+        EXPECT_EQ(ons[1].second, 67);
+        EXPECT_EQ(ons[2].second, 69);
+        EXPECT_GT(ons[2].first, ons[1].first);
+        EXPECT_LT(ons[2].first, 384u);
+        EXPECT_EQ(ons[3], (std::pair<uint64_t, int>{384, 67}));
+    }
+}
