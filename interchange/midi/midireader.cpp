@@ -69,9 +69,6 @@ struct TImportEvent {
     int Position = 0;
     int Remaining = 0;
     int VoiceNo = 0;
-    // Notes: the grid the note is placed on; 0 = the import's grid. A run of
-    // notes shorter than the grid takes a finer one (FineGrids).
-    int Grid = 0;
     // Lyrics.
     uint8_t LyricType = itLyric;
     uint8_t LyricFlags = 0;
@@ -279,9 +276,10 @@ private:
     int MeasureOf(int64_t tick, int64_t& start);
     int LengthOfMeasure(int index) const;
     int64_t Locate(int64_t tick, int& index);
+    // The grid chosen for the import is the finest a note starts or ends on.
+    int GridOf(const TImportEvent&) const { return FGrid; }
     // A note's length on the grid: one step at least, at most what a note
     // holds.
-    int GridOf(const TImportEvent& e) const { return e.Grid > 0 ? e.Grid : FGrid; }
     int WrittenLength(const TImportEvent& e) const {
         const int grid = GridOf(e);
         return static_cast<int>(std::clamp<int64_t>(RoundToGrid(e.Length, grid), grid, MaxNoteLength / grid * grid));
@@ -294,7 +292,6 @@ private:
     static int64_t RoundToGrid(int64_t tick, int grid) {
         return static_cast<int64_t>(std::nearbyint(static_cast<double>(tick) / grid + 0.000001)) * grid;
     }
-    void FineGrids();
     int64_t QuarterWindow(int64_t tick);
     int64_t MeasureStartOf(int index);
     void FindTuplets();
@@ -811,66 +808,6 @@ void TMidiImport::ApplyMixer() {
             else FRaw.push_back({e.Tick, {e.Status, e.Controller, e.Value}, 3});
         }
         data->Mixer.clear();
-    }
-}
-
-// Notes that follow one another well within a step of the grid (a run of
-// 128th notes on a grid of sixteenths) would fall on one grid place and sound
-// as a chord, or stand tied over each other: the notes of two such onsets
-// take a grid no coarser than the distance between them, down to a 128th,
-// on which they stand apart. Onsets about a grid step apart stay on the
-// grid (played a little early or late), and so does a chord played a little
-// apart: a later onset while the notes before still sound that ends with
-// them. A run ends note after note as it began, however long each note is
-// held. The onsets are taken in the order of time, each with the one
-// before it, so the work grows with the notes.
-void TMidiImport::FineGrids() {
-    constexpr int FinestGrid = 4; // a 128th note
-    struct TOnset {
-        int64_t Start = 0;
-        int64_t End = 0; // of its longest note
-        int Length = 0;  // of its longest note
-        int Grid = 0;
-        size_t First = 0, Last = 0; // its notes in the sorted list
-    };
-    std::vector<TImportEvent*> notes;
-    std::vector<TOnset> onsets;
-    for (auto& data : FParts) {
-        NotesByStart(data->Events, notes);
-        onsets.clear();
-        for (size_t i = 0; i < notes.size(); ++i) {
-            const TImportEvent& e = *notes[i];
-            if (onsets.empty() || onsets.back().Start != e.Start)
-                onsets.push_back({e.Start, e.Start + e.Length, e.Length, GridOf(e), i, i});
-            TOnset& onset = onsets.back();
-            onset.Last = i;
-            if (e.Length > onset.Length) {
-                onset.Length = e.Length;
-                onset.End = e.Start + e.Length;
-            }
-            onset.Grid = std::min(onset.Grid, GridOf(e));
-        }
-        bool changed = false;
-        for (size_t k = 0; k + 1 < onsets.size(); ++k) {
-            TOnset& a = onsets[k];
-            TOnset& b = onsets[k + 1];
-            const int64_t distance = b.Start - a.Start;
-            if (4 * distance >= 3 * FGrid) continue;
-            // A chord played apart: b comes before a has sounded half its
-            // length and ends with it.
-            if (2 * distance < a.Length && 2 * std::abs(b.End - a.End) < distance) continue;
-            int grid = std::min(a.Grid, b.Grid);
-            while (grid > FinestGrid &&
-                   (grid > distance || RoundToGrid(a.Start, grid) == RoundToGrid(b.Start, grid)))
-                grid /= 2;
-            a.Grid = std::min(a.Grid, grid);
-            b.Grid = std::min(b.Grid, grid);
-            changed = true;
-        }
-        if (!changed) continue;
-        for (const TOnset& onset : onsets)
-            for (size_t i = onset.First; i <= onset.Last; ++i)
-                if (onset.Grid < GridOf(*notes[i])) notes[i]->Grid = onset.Grid;
     }
 }
 
@@ -1946,28 +1883,65 @@ void TMidiImport::Finish() {
     }
 }
 
-// Karaoke files keep their words in a track of their own, without notes:
-// the lyrics and texts of a part without notes go to the first part with
-// notes, where they are sung (a part of texts alone would be hidden as empty,
-// and its words with it).
+// Karaoke files keep their words in a track of their own, without notes,
+// and many have a drum track before the melody's. The words of a part
+// without notes, or of a drum part, go to the pitched part whose notes they
+// start with: the one with a note starting at the place (on the grid) of
+// the most of them, the first such part on a tie; without any such note the
+// first pitched part with notes. A drum part keeps words only where no
+// pitched part has notes. (A part of texts alone would be hidden as empty,
+// and its words with it.)
 void TMidiImport::MoveLyricsToNotes() {
     auto hasNotes = [](const TPartData& data) {
         return std::any_of(data.Events.begin(), data.Events.end(),
                            [](const TImportEvent& e) { return e.Kind == TEventKind::Note; });
     };
-    TPartData* singer = nullptr;
-    for (auto& data : FParts)
-        if (hasNotes(*data)) {
-            singer = data.get();
-            break;
-        }
-    if (!singer) return;
+    auto lyric = [](const TImportEvent& e) { return e.Kind == TEventKind::Lyric; };
+    // The places of the note onsets of each pitched part with notes.
+    std::vector<std::pair<TPartData*, std::vector<int64_t>>> singers;
+    TPartData* drums = nullptr;
     for (auto& data : FParts) {
-        if (data.get() == singer || hasNotes(*data)) continue;
-        auto lyric = [](const TImportEvent& e) { return e.Kind == TEventKind::Lyric; };
-        for (TImportEvent& e : data->Events)
-            if (lyric(e)) singer->Events.push_back(std::move(e));
-        data->Events.erase(std::remove_if(data->Events.begin(), data->Events.end(), lyric), data->Events.end());
+        if (!hasNotes(*data)) continue;
+        if (data->Channel == 9) {
+            if (!drums) drums = data.get();
+            continue;
+        }
+        std::vector<int64_t> onsets;
+        for (const TImportEvent& e : data->Events)
+            if (e.Kind == TEventKind::Note) onsets.push_back(RoundToGrid(e.Start));
+        std::sort(onsets.begin(), onsets.end());
+        onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+        singers.emplace_back(data.get(), std::move(onsets));
+    }
+    if (singers.empty() && !drums) return;
+    // The parts whose words move: all of them go to one part, so that the
+    // words of a song stay together on one staff.
+    std::vector<TPartData*> movers;
+    for (auto& data : FParts) {
+        if (!std::any_of(data->Events.begin(), data->Events.end(), lyric)) continue;
+        const bool drumPart = data->Channel == 9 && hasNotes(*data);
+        if (hasNotes(*data) && !drumPart) continue;
+        // Without a pitched part with notes a drum part keeps its words.
+        if (drumPart && singers.empty()) continue;
+        movers.push_back(data.get());
+    }
+    TPartData* target = singers.empty() ? drums : nullptr;
+    size_t best = 0;
+    for (const auto& [singer, onsets] : singers) {
+        size_t matches = 0;
+        for (const TPartData* mover : movers)
+            for (const TImportEvent& e : mover->Events)
+                if (lyric(e) && std::binary_search(onsets.begin(), onsets.end(), RoundToGrid(e.Start))) ++matches;
+        if (!target || matches > best) {
+            target = singer;
+            best = matches;
+        }
+    }
+    for (TPartData* mover : movers) {
+        if (mover == target) continue;
+        for (TImportEvent& e : mover->Events)
+            if (lyric(e)) target->Events.push_back(std::move(e));
+        mover->Events.erase(std::remove_if(mover->Events.begin(), mover->Events.end(), lyric), mover->Events.end());
     }
 }
 
@@ -2007,7 +1981,6 @@ void TMidiImport::Run(TQVStream& stream) {
                 EndNote(*data, 0, std::max(FLastTick, data->Pending[0].Start + FGrid));
         }
         ApplyMixer();
-        FineGrids();
         FindTuplets();
         FindStart();
         FindEnd();
