@@ -33,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -52,35 +53,39 @@ enum class TEventKind : uint8_t { Note, Lyric, KeySignature };
 // the measures. Model items are made only when the event is written into
 // its measure, so nothing is ever left without an owner.
 struct TImportEvent {
-    TEventKind Kind = TEventKind::Note;
     int64_t Start = 0;   // tick from the file's start; then within its measure
     int Length = 0;      // sounding length (notes)
-    uint8_t Key = 0;
-    uint8_t Velocity = 0;
-    uint8_t Pitch = 0;   // octave << 4 | step
-    uint8_t Head = 0;    // drum head byte
-    uint8_t Spelling = 0; // 52 for a black key
-    bool Continuation = false; // made at a bar line for the note it continues
-    bool CutAtBar = false;
-    // Pending notes: struck while a note of its key sounded, which it ended.
-    // A note-off at its own tick belongs to that note.
-    bool Restruck = false;
-    int VoiceCode = 0;
     int Position = 0;
     int Remaining = 0;
-    int VoiceNo = 0;
-    // Lyrics.
-    uint8_t LyricType = itLyric;
-    uint8_t LyricFlags = 0;
-    std::string Text;
-    // Key signatures.
-    uint8_t KeyCode = 0;
+    // Lyrics: their text, in the import's list of texts.
+    uint32_t TextIndex = 0;
     // The note written last for it; a continuation ties from it.
     TQVNote* Previous = nullptr;
     // A continuation over a bar line: the note it goes on from, whose voice
     // it keeps.
     TQVNote* AcrossBar = nullptr;
+    TEventKind Kind = TEventKind::Note;
+    uint8_t Key = 0;
+    uint8_t Velocity = 0;
+    uint8_t Pitch = 0;   // octave << 4 | step
+    uint8_t Head = 0;    // drum head byte
+    uint8_t Spelling = 0; // 52 for a black key
+    uint8_t VoiceCode = 0;
+    uint8_t VoiceNo = 0;
+    // Lyrics.
+    uint8_t LyricType = itLyric;
+    uint8_t LyricFlags = 0;
+    // Key signatures.
+    uint8_t KeyCode = 0;
+    bool Continuation : 1 = false; // made at a bar line for the note it continues
+    bool CutAtBar : 1 = false;
+    // Pending notes: struck while a note of its key sounded, which it ended.
+    // A note-off at its own tick belongs to that note.
+    bool Restruck : 1 = false;
 };
+// One is kept for every note of the file until it is written: it stays
+// small (the texts of lyrics are kept beside the events).
+static_assert(sizeof(TImportEvent) <= 56);
 
 // A volume (controller 7), pan (controller 10) or program change of a part.
 struct TMixerEvent {
@@ -218,6 +223,7 @@ private:
     std::vector<std::unique_ptr<TPartData>> FParts;
     std::vector<TTempoEvent> FTempos;
     std::vector<TRawEvent> FRaw;
+    std::vector<std::string> FTexts; // of the lyric events
     // The keys of the notes of the measure being written (drums left out).
     std::map<const TQVNote*, int> FSpeltKeys;
     // What is written into the measure being filled, looked up for each new
@@ -274,6 +280,10 @@ private:
     uint32_t TimeEntry(size_t index) const { return index < FTimes.size() ? FTimes[index] : FTimes.back(); }
     void SetTimeEntry(size_t index, uint32_t entry);
     int MeasureOf(int64_t tick, int64_t& start);
+    bool PastMeasureLimit(int64_t tick) {
+        int64_t start = 0;
+        return MeasureOf(std::max<int64_t>(tick, 0), start) >= TQVMidiReader::MaxMeasures;
+    }
     int LengthOfMeasure(int index) const;
     int64_t Locate(int64_t tick, int& index);
     // The grid chosen for the import is the finest a note starts or ends on.
@@ -500,10 +510,12 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         switch (kind) {
         case 0x8: NoteOff(channel, d1, tick); break;
         case 0x9: NoteOn(channel, d1, d2, tick); break;
-        case 0xA: case 0xE: FRaw.push_back({tick, {status, d1, d2}, 3}); break;
+        case 0xA: case 0xE:
+            if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, d2}, 3});
+            break;
         case 0xB:
             if (d1 == 7 || d1 == 10) FindOrCreate(channel)->Mixer.push_back({tick, status, d1, d2});
-            else FRaw.push_back({tick, {status, d1, d2}, 3});
+            else if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, d2}, 3});
             break;
         case 0xC: {
             TPartData* part = FCurrent;
@@ -518,7 +530,9 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
             part->Mixer.push_back({tick, status, ProgramChange, d1});
             break;
         }
-        case 0xD: FRaw.push_back({tick, {status, d1, 0}, 2}); break;
+        case 0xD:
+            if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, 0}, 2});
+            break;
         default: break;
         }
     }
@@ -550,7 +564,8 @@ void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t 
         if (continues) event.LyricFlags |= 1;
         continues = !text.empty() && text.back() == '-';
         if (continues) text.pop_back();
-        event.Text = text;
+        event.TextIndex = static_cast<uint32_t>(FTexts.size());
+        FTexts.push_back(text);
         TPartData* part = FindOrCreate(status & 15);
         if (karaoke || type == 5)
             FSyllables[kind].push_back({part, part->Events.size(),
@@ -717,6 +732,12 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
             break;
         }
     if (velocity == 0) return;
+    // Past the measure limit nothing more is kept: the file is said to be
+    // too long as soon as a note lies there.
+    if (PastMeasureLimit(tick)) {
+        FTooLong = true;
+        return;
+    }
     event.Restruck = restruck;
     if (FEarliest < 0 || tick < FEarliest) FEarliest = tick;
     if (part->FirstNote < 0 || tick < part->FirstNote) part->FirstNote = tick;
@@ -1109,7 +1130,7 @@ void TMidiImport::BuildPart(TPartData& data) {
         }
         buckets[static_cast<size_t>(index)].push_back(std::move(event));
     }
-    data.Events.clear();
+    std::vector<TImportEvent>().swap(data.Events);
     // Each bucket in the order of place, events of one place in list order.
     for (auto& bucket : buckets)
         std::stable_sort(bucket.begin(), bucket.end(),
@@ -1236,7 +1257,7 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(event.Position));
         lyric->Data().SetU8(LyricRec::ViewFlags, event.LyricFlags);
         lyric->SetOffsetY(TQVViewStyle::vsAll, 256);
-        lyric->Lines.push_back(event.Text);
+        lyric->Lines.push_back(FTexts[event.TextIndex]);
     }
     if (!carried.empty()) {
         if (buckets.size() <= static_cast<size_t>(index + 1)) buckets.resize(index + 2);
@@ -1678,13 +1699,22 @@ void TMidiImport::FinishPart(TPartData& data) {
     }
     if (FOptions.MIDIAutoClefs && data.Channel != 9 && part->GetStaffCount() == 1) AutomaticClefs(*part);
     // Stems once the part is whole (clefs included): the part's list of
-    // clef measures is made once, not for every measure that changed.
+    // clef measures is made once, not for every measure that changed. Each
+    // note looks up the clef in force, in its measure or an earlier one:
+    // the measures with clefs keep their index through the loop, so that a
+    // crowded first measure is not gone through again for every note.
+    std::vector<std::unique_ptr<MeasureItem::TNoteIndex>> clefIndexes;
+    std::set<const TQVMeasure*> indexed;
+    for (const TQVMeasure* clefMeasure : part->ClefMeasures())
+        if (indexed.insert(clefMeasure).second)
+            clefIndexes.push_back(std::make_unique<MeasureItem::TNoteIndex>(const_cast<TQVMeasure&>(*clefMeasure)));
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
         // The stems of a beam group, or of a voice's chord, are set once.
         const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
         std::set<std::tuple<int, int, int>> stemmed;
-        const MeasureItem::TNoteIndex index(*measure);
+        std::optional<MeasureItem::TNoteIndex> index;
+        if (!indexed.count(measure)) index.emplace(*measure);
         for (TQVItem* item : items)
             if (TQVNote* note = NoteOf(item)) {
                 const int group = note->FBeamGroup;

@@ -821,6 +821,19 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
              ASSERT_EQ(s.Notes(0).size(), 1u);
              EXPECT_EQ(s.Notes(0)[0].Key, 60);
          }},
+        {"a file of 6,000 measures keeps its first 5,000 and says so",
+         [] {
+             TTrack track;
+             for (int m = 0; m < 6000; ++m) track.Note(m == 0 ? 0 : 3 * Q, 60 + m % 12, Q);
+             return Smf({track});
+         }(),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 5000u);
+             EXPECT_EQ(notes.back().Measure, 4999);
+         }},
         {"a delta above 100,000,000 ends the track",
          Smf({TTrack().Note(0, 60, Q).Note(100000001, 62, Q)}), "",
          [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
