@@ -33,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -52,35 +53,39 @@ enum class TEventKind : uint8_t { Note, Lyric, KeySignature };
 // the measures. Model items are made only when the event is written into
 // its measure, so nothing is ever left without an owner.
 struct TImportEvent {
-    TEventKind Kind = TEventKind::Note;
     int64_t Start = 0;   // tick from the file's start; then within its measure
     int Length = 0;      // sounding length (notes)
-    uint8_t Key = 0;
-    uint8_t Velocity = 0;
-    uint8_t Pitch = 0;   // octave << 4 | step
-    uint8_t Head = 0;    // drum head byte
-    uint8_t Spelling = 0; // 52 for a black key
-    bool Continuation = false; // made at a bar line for the note it continues
-    bool CutAtBar = false;
-    int VoiceCode = 0;
     int Position = 0;
     int Remaining = 0;
-    int VoiceNo = 0;
-    // Notes: the grid the note is placed on; 0 = the import's grid. A run of
-    // notes shorter than the grid takes a finer one (FineGrids).
-    int Grid = 0;
-    // Lyrics.
-    uint8_t LyricType = itLyric;
-    uint8_t LyricFlags = 0;
-    std::string Text;
-    // Key signatures.
-    uint8_t KeyCode = 0;
+    // Lyrics: their text, in the import's list of texts.
+    uint32_t TextIndex = 0;
     // The note written last for it; a continuation ties from it.
     TQVNote* Previous = nullptr;
     // A continuation over a bar line: the note it goes on from, whose voice
     // it keeps.
     TQVNote* AcrossBar = nullptr;
+    TEventKind Kind = TEventKind::Note;
+    uint8_t Key = 0;
+    uint8_t Velocity = 0;
+    uint8_t Pitch = 0;   // octave << 4 | step
+    uint8_t Head = 0;    // drum head byte
+    uint8_t Spelling = 0; // 52 for a black key
+    uint8_t VoiceCode = 0;
+    uint8_t VoiceNo = 0;
+    // Lyrics.
+    uint8_t LyricType = itLyric;
+    uint8_t LyricFlags = 0;
+    // Key signatures.
+    uint8_t KeyCode = 0;
+    bool Continuation : 1 = false; // made at a bar line for the note it continues
+    bool CutAtBar : 1 = false;
+    // Pending notes: struck while a note of its key sounded, which it ended.
+    // A note-off at its own tick belongs to that note.
+    bool Restruck : 1 = false;
 };
+// One is kept for every note of the file until it is written: it stays
+// small (the texts of lyrics are kept beside the events).
+static_assert(sizeof(TImportEvent) <= 56);
 
 // A volume (controller 7), pan (controller 10) or program change of a part.
 struct TMixerEvent {
@@ -218,6 +223,7 @@ private:
     std::vector<std::unique_ptr<TPartData>> FParts;
     std::vector<TTempoEvent> FTempos;
     std::vector<TRawEvent> FRaw;
+    std::vector<std::string> FTexts; // of the lyric events
     // The keys of the notes of the measure being written (drums left out).
     std::map<const TQVNote*, int> FSpeltKeys;
     // What is written into the measure being filled, looked up for each new
@@ -274,11 +280,16 @@ private:
     uint32_t TimeEntry(size_t index) const { return index < FTimes.size() ? FTimes[index] : FTimes.back(); }
     void SetTimeEntry(size_t index, uint32_t entry);
     int MeasureOf(int64_t tick, int64_t& start);
+    bool PastMeasureLimit(int64_t tick) {
+        int64_t start = 0;
+        return MeasureOf(std::max<int64_t>(tick, 0), start) >= TQVMidiReader::MaxMeasures;
+    }
     int LengthOfMeasure(int index) const;
     int64_t Locate(int64_t tick, int& index);
+    // The grid chosen for the import is the finest a note starts or ends on.
+    int GridOf(const TImportEvent&) const { return FGrid; }
     // A note's length on the grid: one step at least, at most what a note
     // holds.
-    int GridOf(const TImportEvent& e) const { return e.Grid > 0 ? e.Grid : FGrid; }
     int WrittenLength(const TImportEvent& e) const {
         const int grid = GridOf(e);
         return static_cast<int>(std::clamp<int64_t>(RoundToGrid(e.Length, grid), grid, MaxNoteLength / grid * grid));
@@ -291,7 +302,6 @@ private:
     static int64_t RoundToGrid(int64_t tick, int grid) {
         return static_cast<int64_t>(std::nearbyint(static_cast<double>(tick) / grid + 0.000001)) * grid;
     }
-    void FineGrids();
     int64_t QuarterWindow(int64_t tick);
     int64_t MeasureStartOf(int index);
     void FindTuplets();
@@ -320,6 +330,9 @@ private:
     void PlaceColumnMarks();
     void PlaceTempoMarks();
     int64_t PlaceInScore(int64_t tick, int& index);
+    void PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths);
+    void KeepStrikesApart(const std::vector<TImportEvent>& events, std::vector<int64_t>& starts,
+                          std::vector<int>& lengths) const;
     void BuildPart(TPartData& data);
     void WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
                       std::vector<std::vector<TImportEvent>>& buckets, int length);
@@ -497,10 +510,12 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         switch (kind) {
         case 0x8: NoteOff(channel, d1, tick); break;
         case 0x9: NoteOn(channel, d1, d2, tick); break;
-        case 0xA: case 0xE: FRaw.push_back({tick, {status, d1, d2}, 3}); break;
+        case 0xA: case 0xE:
+            if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, d2}, 3});
+            break;
         case 0xB:
             if (d1 == 7 || d1 == 10) FindOrCreate(channel)->Mixer.push_back({tick, status, d1, d2});
-            else FRaw.push_back({tick, {status, d1, d2}, 3});
+            else if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, d2}, 3});
             break;
         case 0xC: {
             TPartData* part = FCurrent;
@@ -515,7 +530,9 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
             part->Mixer.push_back({tick, status, ProgramChange, d1});
             break;
         }
-        case 0xD: FRaw.push_back({tick, {status, d1, 0}, 2}); break;
+        case 0xD:
+            if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, 0}, 2});
+            break;
         default: break;
         }
     }
@@ -547,7 +564,8 @@ void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t 
         if (continues) event.LyricFlags |= 1;
         continues = !text.empty() && text.back() == '-';
         if (continues) text.pop_back();
-        event.Text = text;
+        event.TextIndex = static_cast<uint32_t>(FTexts.size());
+        FTexts.push_back(text);
         TPartData* part = FindOrCreate(status & 15);
         if (karaoke || type == 5)
             FSyllables[kind].push_back({part, part->Events.size(),
@@ -669,11 +687,18 @@ void TMidiImport::EndNote(TPartData& part, size_t index, int64_t tick) {
 void TMidiImport::NoteOff(int channel, int key, int64_t tick) {
     TPartData* part = FindByChannel(channel);
     if (!part) return;
-    for (size_t i = 0; i < part->Pending.size(); ++i)
-        if (part->Pending[i].Key == key) {
-            EndNote(*part, i, tick);
+    for (size_t i = 0; i < part->Pending.size(); ++i) {
+        TImportEvent& pending = part->Pending[i];
+        if (pending.Key != key) continue;
+        // A note struck again at the tick where its note-off follows (the
+        // note-on first): the note-off ends the note before, already ended.
+        if (pending.Restruck && pending.Start == tick) {
+            pending.Restruck = false;
             return;
         }
+        EndNote(*part, i, tick);
+        return;
+    }
 }
 
 void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
@@ -699,12 +724,21 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
     // A grand staff only where both of its staves get notes: middle C alone
     // would leave the lower one empty, a bass line the upper one.
     if (velocity != 0) (PitchSemitones(event.Pitch) < FOptions.MIDISplitKey ? part->LowNotes : part->HighNotes) = true;
+    bool restruck = false;
     for (size_t i = 0; i < part->Pending.size(); ++i)
         if (part->Pending[i].Key == key) {
+            restruck = part->Pending[i].Start < tick;
             EndNote(*part, i, tick);
             break;
         }
     if (velocity == 0) return;
+    // Past the measure limit nothing more is kept: the file is said to be
+    // too long as soon as a note lies there.
+    if (PastMeasureLimit(tick)) {
+        FTooLong = true;
+        return;
+    }
+    event.Restruck = restruck;
     if (FEarliest < 0 || tick < FEarliest) FEarliest = tick;
     if (part->FirstNote < 0 || tick < part->FirstNote) part->FirstNote = tick;
     part->Pending.push_back(std::move(event));
@@ -795,66 +829,6 @@ void TMidiImport::ApplyMixer() {
             else FRaw.push_back({e.Tick, {e.Status, e.Controller, e.Value}, 3});
         }
         data->Mixer.clear();
-    }
-}
-
-// Notes that follow one another well within a step of the grid (a run of
-// 128th notes on a grid of sixteenths) would fall on one grid place and sound
-// as a chord, or stand tied over each other: the notes of two such onsets
-// take a grid no coarser than the distance between them, down to a 128th,
-// on which they stand apart. Onsets about a grid step apart stay on the
-// grid (played a little early or late), and so does a chord played a little
-// apart: a later onset while the notes before still sound that ends with
-// them. A run ends note after note as it began, however long each note is
-// held. The onsets are taken in the order of time, each with the one
-// before it, so the work grows with the notes.
-void TMidiImport::FineGrids() {
-    constexpr int FinestGrid = 4; // a 128th note
-    struct TOnset {
-        int64_t Start = 0;
-        int64_t End = 0; // of its longest note
-        int Length = 0;  // of its longest note
-        int Grid = 0;
-        size_t First = 0, Last = 0; // its notes in the sorted list
-    };
-    std::vector<TImportEvent*> notes;
-    std::vector<TOnset> onsets;
-    for (auto& data : FParts) {
-        NotesByStart(data->Events, notes);
-        onsets.clear();
-        for (size_t i = 0; i < notes.size(); ++i) {
-            const TImportEvent& e = *notes[i];
-            if (onsets.empty() || onsets.back().Start != e.Start)
-                onsets.push_back({e.Start, e.Start + e.Length, e.Length, GridOf(e), i, i});
-            TOnset& onset = onsets.back();
-            onset.Last = i;
-            if (e.Length > onset.Length) {
-                onset.Length = e.Length;
-                onset.End = e.Start + e.Length;
-            }
-            onset.Grid = std::min(onset.Grid, GridOf(e));
-        }
-        bool changed = false;
-        for (size_t k = 0; k + 1 < onsets.size(); ++k) {
-            TOnset& a = onsets[k];
-            TOnset& b = onsets[k + 1];
-            const int64_t distance = b.Start - a.Start;
-            if (4 * distance >= 3 * FGrid) continue;
-            // A chord played apart: b comes before a has sounded half its
-            // length and ends with it.
-            if (2 * distance < a.Length && 2 * std::abs(b.End - a.End) < distance) continue;
-            int grid = std::min(a.Grid, b.Grid);
-            while (grid > FinestGrid &&
-                   (grid > distance || RoundToGrid(a.Start, grid) == RoundToGrid(b.Start, grid)))
-                grid /= 2;
-            a.Grid = std::min(a.Grid, grid);
-            b.Grid = std::min(b.Grid, grid);
-            changed = true;
-        }
-        if (!changed) continue;
-        for (const TOnset& onset : onsets)
-            for (size_t i = onset.First; i <= onset.Last; ++i)
-                if (onset.Grid < GridOf(*notes[i])) notes[i]->Grid = onset.Grid;
     }
 }
 
@@ -974,14 +948,13 @@ void TMidiImport::FindStart() {
 // its own (shown nowhere; the running time signature stays).
 void TMidiImport::FindEnd() {
     int64_t end = ScoreTick(RoundToGrid(FLastTick));
-    for (const auto& data : FParts)
-        for (const TImportEvent& e : data->Events)
-            if (e.Kind == TEventKind::Note) {
-                int64_t start = 0;
-                int length = 0;
-                PlaceNote(*data, e, start, length);
-                end = std::max(end, ScoreTick(start) + length);
-            }
+    std::vector<int64_t> starts;
+    std::vector<int> lengths;
+    for (const auto& data : FParts) {
+        PlaceEvents(*data, starts, lengths);
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (data->Events[i].Kind == TEventKind::Note) end = std::max(end, ScoreTick(starts[i]) + lengths[i]);
+    }
     int64_t start = 0;
     const int index = MeasureOf(end, start);
     FLastLength = 0;
@@ -1079,6 +1052,40 @@ void TMidiImport::PlaceTempoMarks() {
     }
 }
 
+// A key sounds once at a time: every note-on of a key is a note of its own.
+// Where the places of a key's notes on the grid overlap, the note before is
+// let go where the next one is struck; where two of them fall on one place,
+// the later one is written a step of its grid after it.
+// The places of a part's events on the grid (and of its notes their
+// lengths), a key's notes kept apart.
+void TMidiImport::PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths) {
+    starts.assign(data.Events.size(), 0);
+    lengths.assign(data.Events.size(), 0);
+    for (size_t i = 0; i < data.Events.size(); ++i) {
+        const TImportEvent& event = data.Events[i];
+        starts[i] = RoundToGrid(event.Start, FGrid);
+        if (event.Kind == TEventKind::Note) PlaceNote(data, event, starts[i], lengths[i]);
+    }
+    KeepStrikesApart(data.Events, starts, lengths);
+}
+
+void TMidiImport::KeepStrikesApart(const std::vector<TImportEvent>& events, std::vector<int64_t>& starts,
+                                   std::vector<int>& lengths) const {
+    std::vector<size_t> notes;
+    notes.reserve(events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].Kind == TEventKind::Note) notes.push_back(i);
+    std::stable_sort(notes.begin(), notes.end(), [&](size_t a, size_t b) {
+        return std::tie(events[a].Key, events[a].Start) < std::tie(events[b].Key, events[b].Start);
+    });
+    for (size_t k = 1; k < notes.size(); ++k) {
+        const size_t a = notes[k - 1], b = notes[k];
+        if (events[a].Key != events[b].Key) continue;
+        if (starts[b] <= starts[a]) starts[b] = starts[a] + GridOf(events[b]);
+        if (starts[a] + lengths[a] > starts[b]) lengths[a] = static_cast<int>(starts[b] - starts[a]);
+    }
+}
+
 void TMidiImport::BuildPart(TPartData& data) {
     TQVPart* part = data.Part;
     TQVMeasure* first = part->EnsureMeasure(0);
@@ -1101,10 +1108,13 @@ void TMidiImport::BuildPart(TPartData& data) {
     }
     // Measure assignment: every part has the measures of the whole score.
     std::vector<std::vector<TImportEvent>> buckets(static_cast<size_t>(FLastIndex) + 1);
-    for (TImportEvent& event : data.Events) {
-        int64_t rounded = RoundToGrid(event.Start, FGrid);
-        int written = 0;
-        if (event.Kind == TEventKind::Note) PlaceNote(data, event, rounded, written);
+    std::vector<int64_t> placedStarts;
+    std::vector<int> placedLengths;
+    PlaceEvents(data, placedStarts, placedLengths);
+    for (size_t i = 0; i < data.Events.size(); ++i) {
+        TImportEvent& event = data.Events[i];
+        const int64_t rounded = placedStarts[i];
+        const int written = placedLengths[i];
         int index = 0;
         int64_t p = event.Kind == TEventKind::Note ? Locate(rounded, index) : PlaceInScore(rounded, index);
         if (index >= TQVMidiReader::MaxMeasures || index > FLastIndex) {
@@ -1120,7 +1130,7 @@ void TMidiImport::BuildPart(TPartData& data) {
         }
         buckets[static_cast<size_t>(index)].push_back(std::move(event));
     }
-    data.Events.clear();
+    std::vector<TImportEvent>().swap(data.Events);
     // Each bucket in the order of place, events of one place in list order.
     for (auto& bucket : buckets)
         std::stable_sort(bucket.begin(), bucket.end(),
@@ -1247,7 +1257,7 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(event.Position));
         lyric->Data().SetU8(LyricRec::ViewFlags, event.LyricFlags);
         lyric->SetOffsetY(TQVViewStyle::vsAll, 256);
-        lyric->Lines.push_back(event.Text);
+        lyric->Lines.push_back(FTexts[event.TextIndex]);
     }
     if (!carried.empty()) {
         if (buckets.size() <= static_cast<size_t>(index + 1)) buckets.resize(index + 2);
@@ -1689,13 +1699,22 @@ void TMidiImport::FinishPart(TPartData& data) {
     }
     if (FOptions.MIDIAutoClefs && data.Channel != 9 && part->GetStaffCount() == 1) AutomaticClefs(*part);
     // Stems once the part is whole (clefs included): the part's list of
-    // clef measures is made once, not for every measure that changed.
+    // clef measures is made once, not for every measure that changed. Each
+    // note looks up the clef in force, in its measure or an earlier one:
+    // the measures with clefs keep their index through the loop, so that a
+    // crowded first measure is not gone through again for every note.
+    std::vector<std::unique_ptr<MeasureItem::TNoteIndex>> clefIndexes;
+    std::set<const TQVMeasure*> indexed;
+    for (const TQVMeasure* clefMeasure : part->ClefMeasures())
+        if (indexed.insert(clefMeasure).second)
+            clefIndexes.push_back(std::make_unique<MeasureItem::TNoteIndex>(const_cast<TQVMeasure&>(*clefMeasure)));
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
         // The stems of a beam group, or of a voice's chord, are set once.
         const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
         std::set<std::tuple<int, int, int>> stemmed;
-        const MeasureItem::TNoteIndex index(*measure);
+        std::optional<MeasureItem::TNoteIndex> index;
+        if (!indexed.count(measure)) index.emplace(*measure);
         for (TQVItem* item : items)
             if (TQVNote* note = NoteOf(item)) {
                 const int group = note->FBeamGroup;
@@ -1894,28 +1913,65 @@ void TMidiImport::Finish() {
     }
 }
 
-// Karaoke files keep their words in a track of their own, without notes:
-// the lyrics and texts of a part without notes go to the first part with
-// notes, where they are sung (a part of texts alone would be hidden as empty,
-// and its words with it).
+// Karaoke files keep their words in a track of their own, without notes,
+// and many have a drum track before the melody's. The words of a part
+// without notes, or of a drum part, go to the pitched part whose notes they
+// start with: the one with a note starting at the place (on the grid) of
+// the most of them, the first such part on a tie; without any such note the
+// first pitched part with notes. A drum part keeps words only where no
+// pitched part has notes. (A part of texts alone would be hidden as empty,
+// and its words with it.)
 void TMidiImport::MoveLyricsToNotes() {
     auto hasNotes = [](const TPartData& data) {
         return std::any_of(data.Events.begin(), data.Events.end(),
                            [](const TImportEvent& e) { return e.Kind == TEventKind::Note; });
     };
-    TPartData* singer = nullptr;
-    for (auto& data : FParts)
-        if (hasNotes(*data)) {
-            singer = data.get();
-            break;
-        }
-    if (!singer) return;
+    auto lyric = [](const TImportEvent& e) { return e.Kind == TEventKind::Lyric; };
+    // The places of the note onsets of each pitched part with notes.
+    std::vector<std::pair<TPartData*, std::vector<int64_t>>> singers;
+    TPartData* drums = nullptr;
     for (auto& data : FParts) {
-        if (data.get() == singer || hasNotes(*data)) continue;
-        auto lyric = [](const TImportEvent& e) { return e.Kind == TEventKind::Lyric; };
-        for (TImportEvent& e : data->Events)
-            if (lyric(e)) singer->Events.push_back(std::move(e));
-        data->Events.erase(std::remove_if(data->Events.begin(), data->Events.end(), lyric), data->Events.end());
+        if (!hasNotes(*data)) continue;
+        if (data->Channel == 9) {
+            if (!drums) drums = data.get();
+            continue;
+        }
+        std::vector<int64_t> onsets;
+        for (const TImportEvent& e : data->Events)
+            if (e.Kind == TEventKind::Note) onsets.push_back(RoundToGrid(e.Start));
+        std::sort(onsets.begin(), onsets.end());
+        onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+        singers.emplace_back(data.get(), std::move(onsets));
+    }
+    if (singers.empty() && !drums) return;
+    // The parts whose words move: all of them go to one part, so that the
+    // words of a song stay together on one staff.
+    std::vector<TPartData*> movers;
+    for (auto& data : FParts) {
+        if (!std::any_of(data->Events.begin(), data->Events.end(), lyric)) continue;
+        const bool drumPart = data->Channel == 9 && hasNotes(*data);
+        if (hasNotes(*data) && !drumPart) continue;
+        // Without a pitched part with notes a drum part keeps its words.
+        if (drumPart && singers.empty()) continue;
+        movers.push_back(data.get());
+    }
+    TPartData* target = singers.empty() ? drums : nullptr;
+    size_t best = 0;
+    for (const auto& [singer, onsets] : singers) {
+        size_t matches = 0;
+        for (const TPartData* mover : movers)
+            for (const TImportEvent& e : mover->Events)
+                if (lyric(e) && std::binary_search(onsets.begin(), onsets.end(), RoundToGrid(e.Start))) ++matches;
+        if (!target || matches > best) {
+            target = singer;
+            best = matches;
+        }
+    }
+    for (TPartData* mover : movers) {
+        if (mover == target) continue;
+        for (TImportEvent& e : mover->Events)
+            if (lyric(e)) target->Events.push_back(std::move(e));
+        mover->Events.erase(std::remove_if(mover->Events.begin(), mover->Events.end(), lyric), mover->Events.end());
     }
 }
 
@@ -1955,7 +2011,6 @@ void TMidiImport::Run(TQVStream& stream) {
                 EndNote(*data, 0, std::max(FLastTick, data->Pending[0].Start + FGrid));
         }
         ApplyMixer();
-        FineGrids();
         FindTuplets();
         FindStart();
         FindEnd();

@@ -867,8 +867,12 @@ void TQVMusicXMLReader::ApplyPendingOffsets() {
     }
 }
 
-// A first measure shorter than its time signature is a pick-up.
+// A first measure shorter than its time signature is a pick-up. Without a
+// time signature there is none: each measure is as long as its music, the
+// first one too, and a pick-up would give the measures after it a 4/4 time.
 void TQVMusicXMLReader::SetPickup() {
+    TQVColumn* firstColumn = FPiece->GetColumnCount() > 0 ? FPiece->GetColumn(0) : nullptr;
+    if (!firstColumn || !FindColumnMark(firstColumn, itTimeSignature)) return;
     int end = 0;
     for (int p = 0; p < FPiece->GetPartCount(); ++p) {
         const TQVMeasure* first = FPiece->GetPart(p)->GetMeasure(0);

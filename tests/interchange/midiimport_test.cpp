@@ -479,36 +479,38 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
              ASSERT_EQ(s.P()->GetPartCount(), 2);
              EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
          }},
-        {"a run of four 128th notes stays a run, not a chord",
-         Smf({TTrack().Note(0, 60, 3).Note(0, 62, 3).Note(0, 64, 3).Note(0, 65, 3).Note(Q - 12, 67, Q)}), {},
+        {"on a grid of 64ths a run of four 64th notes stays a run, not a chord",
+         Smf({TTrack().Note(0, 60, 6).Note(0, 62, 6).Note(0, 64, 6).Note(0, 65, 6).Note(Q - 24, 67, Q)}),
+         [](qv::TQVMidiImportOptions& o) { o.MIDIQuantize = 8; },
          [&](TImported& s, const TFile& original) {
              const auto notes = s.Notes(0);
              ASSERT_EQ(notes.size(), 5u);
              for (size_t i = 0; i < 4; ++i) {
-                 EXPECT_EQ(notes[i].Tick, 4 * static_cast<int>(i)) << i;
+                 EXPECT_EQ(notes[i].Tick, 8 * static_cast<int>(i)) << i;
                  // The last may take the silence after it (rests minimized).
-                 if (i < 3) EXPECT_EQ(notes[i].Value, 4) << i;
+                 if (i < 3) EXPECT_EQ(notes[i].Value, 8) << i;
                  EXPECT_FALSE(notes[i].Chord) << i;
              }
              EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
          }},
-        {"a run of 128th notes over the bar line stays a run of single notes on each side",
+        {"on a grid of 64ths a run of 64th notes over the bar line stays a run of single notes on each side",
          Smf({TTrack()
                   .Raw(quarters({60, 62, 64}).Bytes)
-                  .Note(0, 64, Q - 12)
-                  .Note(0, 65, 3).Note(0, 67, 3).Note(0, 69, 3).Note(0, 71, 3)
-                  .Note(0, 72, 3).Note(0, 71, 3).Note(0, 69, 3).Note(0, 67, 3)
-                  .Note(Q - 12, 65, 3 * Q)}),
-         {},
+                  .Note(0, 64, Q - 24)
+                  .Note(0, 65, 6).Note(0, 67, 6).Note(0, 69, 6).Note(0, 71, 6)
+                  .Note(0, 72, 6).Note(0, 71, 6).Note(0, 69, 6).Note(0, 67, 6)
+                  .Note(Q - 24, 65, 3 * Q)}),
+         [](qv::TQVMidiImportOptions& o) { o.MIDIQuantize = 8; },
          [&](TImported& s, const TFile& original) {
              std::vector<std::pair<int, int>> run; // measure, tick
+             // The last may take the silence after it (rests minimized).
              for (const auto& n : s.Notes(0))
-                 if (n.Value <= 8) {
+                 if (n.Value <= 16) {
                      run.emplace_back(n.Measure, n.Tick);
                      EXPECT_FALSE(n.Chord || n.Tied) << n;
                  }
              EXPECT_EQ(run, (std::vector<std::pair<int, int>>{
-                                {0, 496}, {0, 500}, {0, 504}, {0, 508}, {1, 0}, {1, 4}, {1, 8}, {1, 12}}));
+                                {0, 480}, {0, 488}, {0, 496}, {0, 504}, {1, 0}, {1, 8}, {1, 16}, {1, 24}}));
              EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
          }},
         {"with tuplets chosen, sextuplets and triplets stand on their slots under their numbers",
@@ -818,6 +820,19 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
              EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
              ASSERT_EQ(s.Notes(0).size(), 1u);
              EXPECT_EQ(s.Notes(0)[0].Key, 60);
+         }},
+        {"a file of 6,000 measures keeps its first 5,000 and says so",
+         [] {
+             TTrack track;
+             for (int m = 0; m < 6000; ++m) track.Note(m == 0 ? 0 : 3 * Q, 60 + m % 12, Q);
+             return Smf({track});
+         }(),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 5000u);
+             EXPECT_EQ(notes.back().Measure, 4999);
          }},
         {"a delta above 100,000,000 ends the track",
          Smf({TTrack().Note(0, 60, Q).Note(100000001, 62, Q)}), "",
@@ -1142,3 +1157,148 @@ TEST(ScoreFileLimits, LargeAndForeignFilesAreRefusedBeforeTheyAreRead) {
 }
 
 } // namespace
+
+// A note struck again while it sounds, or at the tick where it ends, is a
+// note of its own: the held note ends at the new note-on, whatever overlaps
+// it and in whichever order the note-off and the note-on stand at that tick.
+TEST(MidiImport, ANoteStruckAgainIsANoteOfItsOwn) {
+    constexpr int D = 480; // file ticks per quarter note
+    auto on = [](int key) { return TBytes{0x90, static_cast<uint8_t>(key), 90}; };
+    auto off = [](int key) { return TBytes{0x80, static_cast<uint8_t>(key), 0}; };
+    struct TCase {
+        const char* Name;
+        bool OffFirst;
+        int Grid;
+    };
+    for (const TCase& c : {TCase{"note-off before the note-on", true, 32}, TCase{"note-on before the note-off", false, 32},
+                           TCase{"on a grid of eighths", true, 64}, TCase{"on a grid of quarters", false, 128}}) {
+        SCOPED_TRACE(c.Name);
+        // 3/4: an A4 held from beat 1; a G4 legato over it on beat 2.75 for
+        // 52 ticks; the A4 ends on beat 2.875 and is struck again there for
+        // 52 ticks; a G4 on the next bar.
+        TTrack t;
+        t.Meta(0, 0x58, std::string("\x03\x02\x18\x08", 4));
+        t.Event(0, on(69)).Event(1320, on(67)).Event(52, off(67));
+        if (c.OffFirst) t.Event(8, off(69)).Event(0, on(69));
+        else t.Event(8, on(69)).Event(0, off(69));
+        t.Event(52, off(69)).Event(8, on(67)).Event(D, off(67));
+        const TBytes file = Smf({t}, D);
+        TImported s(file, [&](qv::TQVMidiImportOptions& o) { o.MIDIQuantize = c.Grid; });
+        ASSERT_EQ(s.Error, "");
+        const TFile saved = s.Exported();
+        std::vector<std::pair<uint64_t, int>> ons;
+        for (const auto& track : saved.Tracks)
+            for (const TEvent& e : track)
+                if (e.NoteOn()) ons.emplace_back(e.Time * 128 / static_cast<uint64_t>(saved.Division), e.Bytes[1]);
+        std::sort(ons.begin(), ons.end());
+        // Each note-on plays again, the A4's second one after the first G4
+        // and at the latest on the bar line (where the grid may put it).
+        ASSERT_EQ(ons.size(), 4u) << ::testing::PrintToString(s.Notes(0));
+        EXPECT_EQ(ons[0], (std::pair<uint64_t, int>{0, 69}));
+        std::vector<std::pair<uint64_t, int>> g4, a4;
+        for (size_t i = 1; i < ons.size(); ++i) (ons[i].second == 67 ? g4 : a4).push_back(ons[i]);
+        ASSERT_EQ(g4.size(), 2u);
+        ASSERT_EQ(a4.size(), 1u);
+        EXPECT_GE(a4[0].first, g4[0].first);
+        EXPECT_LE(a4[0].first, 384u);
+        EXPECT_EQ(g4[1], (std::pair<uint64_t, int>{384, 67}));
+    }
+}
+
+// The grid chosen in the Import MIDI dialog is the finest a note starts or
+// ends on: a chord strummed over a few ticks is one chord of the values the
+// grid gives, never a cluster of short notes tied to each other.
+TEST(MidiImport, StrummedChordsStandOnTheChosenGrid) {
+    TTrack guitar = TTrack().Program(0, 25);
+    for (int strum = 0; strum < 4; ++strum) {
+        const std::vector<int> keys = strum % 2 == 0 ? std::vector<int>{52, 57, 64, 69, 73, 76}
+                                                     : std::vector<int>{76, 73, 69, 64, 57, 52};
+        // A file tick between the strings, each string let go in the same
+        // order just before the next strum.
+        for (size_t i = 0; i < keys.size(); ++i)
+            guitar.Event(i == 0 ? 0 : 1, {0x90, static_cast<uint8_t>(keys[i]), 80});
+        for (size_t i = 0; i < keys.size(); ++i)
+            guitar.Event(i == 0 ? Q - 11 : 1, {0x80, static_cast<uint8_t>(keys[i]), 0});
+    }
+    const TBytes file = Smf({guitar});
+    for (const int grid : {32, 16}) {
+        SCOPED_TRACE("grid " + std::to_string(grid));
+        TImported s(file, [&](qv::TQVMidiImportOptions& o) { o.MIDIQuantize = grid; });
+        ASSERT_EQ(s.Error, "");
+        const auto notes = s.Notes(0);
+        ASSERT_EQ(notes.size(), 24u) << ::testing::PrintToString(notes);
+        for (size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].Tick, 128 * static_cast<int>(i / 6)) << notes[i];
+            EXPECT_EQ(notes[i].Value, 128) << notes[i];
+            EXPECT_FALSE(notes[i].Tied) << notes[i];
+            EXPECT_TRUE(notes[i].Chord) << notes[i];
+        }
+    }
+}
+
+// The words of a karaoke file stand under the melody they are sung to, not
+// under a drum track that comes first in the file, nor under the chords of
+// the accompaniment.
+TEST(MidiImport, KaraokeWordsStandUnderTheMelody) {
+    auto drums = [] {
+        TTrack t = TTrack().Meta(0, 3, "Drums");
+        for (int beat = 0; beat < 8; ++beat) t.Chord(0, {beat % 2 == 0 ? 36 : 38, 42}, Q, 9);
+        return t;
+    };
+    const std::vector<std::pair<std::string, int>> song = {{"@KMIDI KARAOKE FILE", -1}, {"/Twin", 60}, {"kle ", 60},
+                                                           {"twin", 67}, {"kle ", 67}, {"lit", 69}, {"tle ", 69},
+                                                           {"star ", 67}};
+    // The melody on channel 2 with its words in a track of their own.
+    TTrack words = TTrack().Meta(0, 3, "Words");
+    TTrack melody = TTrack().Meta(0, 3, "Melody").Program(0, 73, 1);
+    uint64_t gap = 0;
+    for (const auto& [text, key] : song) {
+        words.Meta(key < 0 ? 0 : gap, 1, text);
+        if (key >= 0) {
+            melody.Note(0, key, key == 67 && text == "star " ? 2 * Q : Q, 1);
+            gap = Q;
+        }
+    }
+    // Chords of the accompaniment on channel 3: a half note on each
+    // measure's first and third beats.
+    TTrack chords = TTrack().Meta(0, 3, "Piano").Program(0, 0, 2);
+    for (int half = 0; half < 4; ++half) chords.Chord(0, {48, 52, 55}, 2 * Q, 2);
+    // The words in the drum track itself, after its notes.
+    TTrack drumsWithWords = TTrack().Meta(0, 3, "Drums").Meta(0, 1, "@KMIDI KARAOKE FILE");
+    for (int beat = 0; beat < 8; ++beat) {
+        if (beat + 1 < static_cast<int>(song.size())) drumsWithWords.Meta(0, 1, song[static_cast<size_t>(beat) + 1].first);
+        drumsWithWords.Chord(0, {beat % 2 == 0 ? 36 : 38, 42}, Q, 9);
+    }
+    auto wordsOf = [](TImported& s, int part) {
+        std::vector<std::pair<int, int>> at; // measure, tick
+        for (int m = 0; m < s.Part(part)->GetMeasureCount(); ++m)
+            for (auto* lyric : s.Items<qv::TQVLyric>(part, m, qv::itLyric))
+                at.emplace_back(m, lyric->Data().U16(qv::LyricRec::Position));
+        std::sort(at.begin(), at.end());
+        return at;
+    };
+    const std::vector<std::pair<int, int>> sung = {{0, 0}, {0, 128}, {0, 256}, {0, 384}, {1, 0}, {1, 128}, {1, 256}};
+    struct TCase {
+        const char* Name;
+        TBytes File;
+        int Melody; // channel of the part that gets the words, -1: the drums keep them
+    };
+    // The drums first, as many files have them; the words in a track after
+    // them, in the drum track itself, or in a file without a pitched part.
+    const std::vector<TCase> cases = {
+        {"a words track after the drums", Smf({drums(), words, chords, melody}), 1},
+        {"the words in the drum track", Smf({drumsWithWords, chords, melody}), 1},
+        {"drums alone keep their words", Smf({drumsWithWords}), -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported s(c.File);
+        ASSERT_EQ(s.Error, "");
+        for (int p = 0; p < s.P()->GetPartCount(); ++p) {
+            const int channel = s.Part(p)->Channel();
+            const bool singer = c.Melody < 0 ? channel == 9 : channel == c.Melody;
+            const std::vector<std::pair<int, int>> none;
+            EXPECT_EQ(wordsOf(s, p), singer ? sung : none) << "channel " << channel;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // where the pages can be looked at; and the pages of chosen files are
 // checked: the page a file without a page layout gets, systems that fit the
 // page, and what stands at the start of the systems.
+#include "miditest.h"
 #include "musicxmltest.h"
 
 #include "layout/layoutrecords.h"
@@ -630,4 +631,33 @@ TEST(MusicXMLPages, HighNotesOfTheFirstSystemStandBelowTheCredits) {
         ASSERT_TRUE(notes[0]->LayoutItem);
         EXPECT_GT(Placed(*notes[0]->LayoutItem).Top, textBottom) << "measure " << m + 1;
     }
+}
+
+// Measures without a time signature are as long as their music on the page,
+// in playback and in the MIDI file saved from the score: an excerpt of five
+// measures of two beats plays its ten beats (5 s at 120) without gaps.
+TEST(MusicXMLPages, MeasuresWithoutATimeSignaturePlayAsLongAsTheyAre) {
+    std::string measures = "<measure number=\"1\"><attributes><divisions>1</divisions><clef><sign>G</sign>"
+                           "<line>2</line></clef></attributes><sound tempo=\"120\"/>" +
+                           NoteXml("C5", 1, "quarter") + NoteXml("D5", 1, "quarter") + "</measure>";
+    for (int m = 2; m <= 5; ++m)
+        measures += MeasureXml(m, NoteXml("E5", 1, "quarter") + NoteXml("F5", 1, "quarter"));
+    TOpenedScore opened(OnePart(measures));
+    qv::TQVPiece* piece = Piece(*opened.Score);
+    ASSERT_EQ(piece->GetColumnCount(), 5);
+    std::vector<int> lengths;
+    for (int m = 0; m < 5; ++m) lengths.push_back(piece->GetColumnLayout(m)->Length);
+    EXPECT_EQ(lengths, std::vector<int>(5, 256));
+    std::vector<double> starts;
+    for (int k = 0; k < piece->FPlayEntryCount; ++k) starts.push_back(piece->FPlayEntries[k].StartTime);
+    EXPECT_EQ(starts, (std::vector<double>{0, 1000, 2000, 3000, 4000}));
+    qv::TQVMemoryStream stream;
+    opened.Score->ExportMIDI(stream);
+    const TFile saved = ParseSmf(stream.Data());
+    std::vector<uint64_t> ons;
+    for (const auto& track : saved.Tracks)
+        for (const TEvent& e : track)
+            if (e.NoteOn()) ons.push_back(e.Time / static_cast<uint64_t>(saved.Division));
+    EXPECT_EQ(ons, (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_DOUBLE_EQ(saved.Seconds(), 5.0);
 }
