@@ -50,6 +50,14 @@ const char* PictureFormat(const std::string& extension) {
     return "";
 }
 
+// The extension of the picture export's file types, in the order of the
+// save dialog's filter; ".jpg" for an index outside it.
+std::string PictureFilterExtension(int filterIndex) {
+    static const char* const extensions[] = {".gif", ".jpg", ".wmf", ".emf", ".bmp", ".png", ".tiff"};
+    if (filterIndex < 1 || filterIndex > static_cast<int>(std::size(extensions))) return ".jpg";
+    return extensions[filterIndex - 1];
+}
+
 // Pixels per inch of the resolution box's text: 300 for a text that is no
 // number.
 int ResolutionPpi(const std::string& text) {
@@ -130,10 +138,12 @@ bool TFFileEditor::ExportPicture() {
     if (!ChooseSaveFile(request) || request.FileName.empty()) return false;
     FPictureFilterIndex = request.FilterIndex;
     std::string name = request.FileName;
+    // A name without a picture extension takes the extension of the type
+    // chosen in the dialog (JPEG when the choice is unknown).
     const std::string extension = LowerExtension(name);
-    static const char* const known[] = {".gif", ".jpg", ".wmf", ".emf", ".bmp", ".png", ".tiff"};
+    static const char* const known[] = {".gif", ".jpg", ".jpeg", ".wmf", ".emf", ".bmp", ".png", ".tif", ".tiff"};
     if (std::none_of(std::begin(known), std::end(known), [&](const char* e) { return extension == e; }))
-        name += ".jpg";
+        name += PictureFilterExtension(request.FilterIndex);
     if (!ConfirmReplace(name)) return false;
     return ExportPages(name, false);
 }
