@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -261,6 +262,28 @@ TEST_F(ViewerForm, PagesThroughEachScore) {
             QApplication::processEvents();
         }
     }
+}
+
+// A score paged down with Page Down or scrolled down with its scroll bar,
+// and the next score shown (another one, or the same again): each opens at
+// its first page, the view at its top.
+TEST_F(ViewerForm, EachScoreOpensAtItsFirstPage) {
+    auto form = Make();
+    qv::TQVWindow& window = *form->CMWindow;
+    for (bool paged : {true, false})
+        for (int element : {1, 0, 1, 0}) {
+            Select(*form, form->Elements->index(element, 0));
+            ASSERT_EQ(form->VisiblePane(), form->CMWindow);
+            EXPECT_EQ(window.FCursorPage, 0) << element;
+            EXPECT_EQ(window.VertScrollBar()->value(), 0) << element << " paged " << paged;
+            EXPECT_EQ(window.HorzScrollBar()->value(), 0) << element << " paged " << paged;
+            for (int step = 1; step < std::min(window.FPageCount, 4); ++step)
+                if (paged) QTest::keyClick(&window, Qt::Key_PageDown);
+                else window.VertScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            if (element == 0) {
+                EXPECT_GT(window.VertScrollBar()->value(), 0);
+            }
+        }
 }
 
 TEST_F(ViewerForm, PathsLeadingOutAreRefused) {
