@@ -463,6 +463,7 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
     QFile whole(folder + "Scores/short.sfd");
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     WriteFile(folder + "Scores/cut.sfd", whole.readAll().left(int(whole.size() / 2)));
+    WriteFile(folder + "Scores/empty.sfd", "");
     WriteFile(folder + "broken.pdf", "%PDF-1.4 and nothing after it");
     WriteFile(folder + "text.mid", "a text file named as MIDI");
     // Files a Word entry must not hand to the desktop: an executable desktop
@@ -484,7 +485,10 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
         {"Missing score", "Quavertone", "Scores/missing.sfd",
          "The file " + given + "Scores/missing.sfd of this entry does not exist."},
         {"Damaged score", "Quavertone", "Scores/cut.sfd",
-         "The file \"" + full + "Scores/cut.sfd\" is damaged: it ends in the middle of its data."},
+         "The file \"" + full + "Scores/cut.sfd\" is damaged: it ends in the middle of its data. A damaged score "
+         "file is not opened."},
+        {"Empty score", "Quavertone", "Scores/empty.sfd",
+         "The file \"" + full + "Scores/empty.sfd\" is empty: it holds no score."},
         {"Text as MIDI", "Quavertone", "text.mid",
          "The file \"" + full + "text.mid\" is not a score: it is not a MIDI file."},
         {"Not a score", "Quavertone", "Scores/broken.sfd",
