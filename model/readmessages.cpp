@@ -45,10 +45,14 @@ std::string ScoreReadMessage(const std::string& fileName, const std::exception& 
         if (kind.compare(0, 2, "a ") != 0 && kind.compare(0, 3, "an ") != 0) kind = "a " + kind;
         return file + " is not a score: it is not " + kind + ".";
     }
-    if (dynamic_cast<const EQVReadError*>(&error))
-        return file + " is damaged: " +
-               (reason.rfind("Stream read error", 0) == 0 ? std::string("it ends in the middle of its data") : reason) +
-               ".";
+    if (dynamic_cast<const EQVReadError*>(&error)) {
+        constexpr std::string_view empty = "The file is empty";
+        if (reason.compare(0, empty.size(), empty) == 0) return file + " is empty: it holds no score.";
+        if (reason.rfind("Stream read error", 0) == 0)
+            return file + " is damaged: it ends in the middle of its data." +
+                   (ReadByImporter(fileName) ? "" : " A damaged score file is not opened.");
+        return file + " is damaged: " + reason + ".";
+    }
     if (!ReadByImporter(fileName)) return file + " is damaged: " + reason + ".";
     return file + " cannot be read: " + reason + ".";
 }

@@ -499,7 +499,13 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         return;
     }
 
-    const char* const cutText = "Stream read error: the file ends inside its data (it is damaged or cut short)";
+    // A damaged native score is not opened: a score read in part would
+    // look whole, and saving it would lose the rest for good.
+    const char* const cutText =
+        "Stream read error: the file ends inside its data (it is damaged or cut short); a damaged score file is "
+        "not opened";
+    if (std::filesystem::file_size(fileName, error) == 0 && !error)
+        throw EQVReadError("The file is empty: it holds no score");
     CheckScoreFile(
         fileName,
         [cutText](const std::vector<uint8_t>& head, int64_t) {

@@ -4,8 +4,10 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -16,22 +18,28 @@ namespace {
 
 class TQtViewerMedia final : public TQVViewerMedia {
 public:
-    explicit TQtViewerMedia(QWidget* moviePanel) {
+    TQtViewerMedia(QWidget* moviePanel, int stallMilliseconds) : FStallMilliseconds(stallMilliseconds) {
         FVideo = new QVideoWidget(moviePanel);
         FVideo->hide();
         FPlayer.setAudioOutput(&FAudio);
         FPlayer.setVideoOutput(FVideo);
         QObject::connect(&FPlayer, &QMediaPlayer::playbackStateChanged, FVideo, [this] { Changed(); });
         QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, FVideo, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::InvalidMedia && FError.isEmpty()) FError = FPlayer.errorString();
-            if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia) Changed();
+            if (status == QMediaPlayer::InvalidMedia) {
+                Fail(FPlayer.errorString());
+                return;
+            }
+            if (status == QMediaPlayer::EndOfMedia) Changed();
         });
         QObject::connect(&FPlayer, &QMediaPlayer::errorOccurred, FVideo,
-                         [this](QMediaPlayer::Error, const QString& text) {
-                             FError = text.isEmpty() ? QStringLiteral("the player gave no reason") : text;
-                             FPlayer.stop();
-                             Changed();
-                         });
+                         [this](QMediaPlayer::Error, const QString& text) { Fail(text); });
+        // The length becoming known tells that the file has begun to play.
+        QObject::connect(&FPlayer, &QMediaPlayer::durationChanged, FVideo, [this](qint64 duration) {
+            if (duration > 0) Changed();
+        });
+        // While it plays, the position must move on.
+        FWatch.setInterval(200);
+        QObject::connect(&FWatch, &QTimer::timeout, FVideo, [this] { Watch(); });
         // Queued: the sink tells its new size while it holds its own lock,
         // which asking it for the size would wait for.
         QObject::connect(
@@ -45,6 +53,7 @@ public:
         // The form that listens may be going too: it hears nothing more.
         OnStateChanged = nullptr;
         OnDisplaySizeChanged = nullptr;
+        FWatch.stop();
         FPlayer.stop();
         FPlayer.setVideoOutput(nullptr);
     }
@@ -61,18 +70,47 @@ public:
         FOpen = true;
     }
     void Close() override {
+        // The form closes the player itself: it hears nothing of it.
+        const bool quiet = FQuiet;
+        FQuiet = true;
+        FWatch.stop();
         FPlayer.stop();
         FPlayer.setSource(QUrl());
         FVideo->hide();
         FOpen = false;
         FError.clear();
+        FQuiet = quiet;
     }
-    bool Playing() const override { return FPlayer.playbackState() == QMediaPlayer::PlayingState; }
+    // A player that failed stays in its playing state: it is not playing.
+    bool Playing() const override {
+        return FError.isEmpty() && FPlayer.playbackState() == QMediaPlayer::PlayingState;
+    }
     void Play() override {
+        if (!FOpen) return;
+        // A file that failed is read afresh: the player would only go back
+        // to its playing state and stay there.
+        if (!FError.isEmpty() || FPlayer.mediaStatus() == QMediaPlayer::InvalidMedia) {
+            const bool quiet = FQuiet;
+            FQuiet = true;
+            FPlayer.stop();
+            FPlayer.setSource(QUrl());
+            FPlayer.setSource(QUrl::fromLocalFile(FFileName));
+            FQuiet = quiet;
+        }
         FError.clear();
+        FLastPosition = -1;
+        FStill.start();
+        FWatch.start();
         FPlayer.play();
     }
-    void Stop() override { FPlayer.stop(); }
+    void Stop() override {
+        const bool quiet = FQuiet;
+        FQuiet = true;
+        FWatch.stop();
+        FPlayer.stop();
+        FQuiet = quiet;
+    }
+    bool Started() const override { return FOpen && (FPlayer.duration() > 0 || FPlayer.position() > 0); }
     void Previous() override { FPlayer.setPosition(0); }
     void Next() override { FPlayer.setPosition(FPlayer.duration()); }
     QSize DisplaySize() const override { return FVideo->videoSink() ? FVideo->videoSink()->videoSize() : QSize(); }
@@ -93,7 +131,32 @@ public:
 
 private:
     void Changed() {
-        if (OnStateChanged) OnStateChanged();
+        if (!FQuiet && OnStateChanged) OnStateChanged();
+    }
+    // The file cannot be played: the player stops and the form hears why.
+    void Fail(const QString& reason) {
+        if (!FOpen || !FError.isEmpty()) return;
+        FError = reason.isEmpty() ? QStringLiteral("the player gave no reason") : reason;
+        FWatch.stop();
+        const bool quiet = FQuiet;
+        FQuiet = true;
+        FPlayer.stop();
+        FQuiet = quiet;
+        Changed();
+    }
+    void Watch() {
+        if (FPlayer.playbackState() != QMediaPlayer::PlayingState || !FError.isEmpty()) {
+            FWatch.stop();
+            return;
+        }
+        const qint64 position = FPlayer.position();
+        if (position != FLastPosition) {
+            FLastPosition = position;
+            FStill.start();
+            return;
+        }
+        if (FStill.elapsed() >= FStallMilliseconds)
+            Fail(QStringLiteral("nothing of it plays; the file may be damaged"));
     }
     QMediaPlayer FPlayer;
     QAudioOutput FAudio;
@@ -101,10 +164,18 @@ private:
     QString FFileName;
     QString FError;
     bool FOpen = false;
+    // Changes the player makes while the form itself stops or closes it.
+    bool FQuiet = false;
+    int FStallMilliseconds;
+    QTimer FWatch;
+    QElapsedTimer FStill;
+    qint64 FLastPosition = -1;
 };
 
 } // namespace
 
-std::unique_ptr<TQVViewerMedia> MakeQtViewerMedia(QWidget* moviePanel) { return std::make_unique<TQtViewerMedia>(moviePanel); }
+std::unique_ptr<TQVViewerMedia> MakeQtViewerMedia(QWidget* moviePanel, int stallMilliseconds) {
+    return std::make_unique<TQtViewerMedia>(moviePanel, stallMilliseconds);
+}
 
 } // namespace qv

@@ -35,6 +35,7 @@
 #include <QPdfView>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -656,6 +657,11 @@ std::string TFViewerModule::ShowScore(const QString& path) {
     QVScore->SetModified(false);
     ScoreShown();
     if (PVTracks->GetNodeCount() > 0) PVTracks->GetNode(0)->ExpandAll(true);
+    // Each score opens at its first page, whatever the score before showed.
+    for (QScrollBar* bar : {CMWindow->HorzScrollBar(), CMWindow->VertScrollBar()}) {
+        int start = 0;
+        CMWindow->ScrollBarScroll(bar, TQVScrollCode::scPosition, start);
+    }
     CMWindow->GotoBegin();
     // A file read in part shows what was read, and says once that it is
     // damaged or holds values out of range.

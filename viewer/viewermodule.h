@@ -101,6 +101,9 @@ public:
     virtual qint64 Position() const { return 0; }
     // Why the open file does not play; empty when nothing failed.
     virtual QString ErrorText() const { return {}; }
+    // The file has really begun to play: its length is known or its
+    // position moved (a player that cannot tell says true).
+    virtual bool Started() const { return true; }
     // Why nothing can be heard: the media library has no sound output (no
     // device); empty when it has one.
     virtual QString NoOutputText() const { return {}; }
@@ -110,8 +113,14 @@ public:
     std::function<void()> OnDisplaySizeChanged;
 };
 
-// The player of the platform: QMediaPlayer with a QVideoWidget inside `moviePanel`.
-std::unique_ptr<TQVViewerMedia> MakeQtViewerMedia(QWidget* moviePanel);
+// The player of the platform: QMediaPlayer with a QVideoWidget inside
+// `moviePanel`. A file whose position stands still for `stallMilliseconds`
+// while it plays (a damaged file the player takes for one that plays)
+// fails, as does one the player cannot read; a failed file is read afresh
+// when played again.
+constexpr int MediaStallMilliseconds = 5000;
+std::unique_ptr<TQVViewerMedia> MakeQtViewerMedia(QWidget* moviePanel,
+                                                  int stallMilliseconds = MediaStallMilliseconds);
 
 // What the form is started with.
 struct TQVViewerStart {
@@ -260,6 +269,11 @@ public:
     // That sounds and movies play without sound was said (once, until a
     // later start finds an output).
     bool MediaNoOutputShown = false;
+    // The file played last has not begun to play yet: whether it plays
+    // without sound is said once it has (a file that fails says only that).
+    bool MediaNoOutputPending = false;
+    // Says once that the media plays without sound, when it does.
+    void ShowMediaNoOutput();
     uint8_t FirstNote = 33, OtherNote = 33;
     uint8_t FirstVelocity = 127, OtherVelocity = 100;
     uint8_t FirstChannel = 9, OtherChannel = 9;

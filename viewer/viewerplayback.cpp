@@ -257,26 +257,35 @@ void TFViewerModule::APlayExecute() {
             // was played before); until then it does not show.
             MovieRect = QRect(QPoint(0, 0), MPMediaPlayer->DisplaySize());
             PMovieResize();
+            MediaNoOutputPending = true;
             if (!MPMediaPlayer->Playing()) MPMediaPlayer->Play();
-            if (TMedia) TMedia->start();
+            if (TMedia && MPMediaPlayer->Playing()) TMedia->start();
             ShowMediaTime();
-            // Without a sound output the time runs on in silence: said once,
-            // as a score says that its device cannot be opened.
-            const QString noOutput = MPMediaPlayer->NoOutputText();
-            if (noOutput.isEmpty()) {
-                MediaNoOutputShown = false;
-            } else if (!MediaNoOutputShown) {
-                MediaNoOutputShown = true;
-                std::string text = FLProgramModule->GetLanguageString(ptMediaNoOutput);
-                if (text.empty()) text = "%s plays without sound: %s.";
-                const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
-                const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
-                Message(caption.empty() ? std::string("Warning") : caption,
-                        FormatText(text, {file, noOutput.toStdString()}));
-            }
+            // The player may have failed at once (and said so).
+            if (MPMediaPlayer->ErrorText().isEmpty() && MPMediaPlayer->Playing() && MPMediaPlayer->Started())
+                ShowMediaNoOutput();
         }
     }
     UpdateActions();
+}
+
+void TFViewerModule::ShowMediaNoOutput() {
+    if (!MediaNoOutputPending || !MPMediaPlayer) return;
+    MediaNoOutputPending = false;
+    // Without a sound output the time runs on in silence: said once, as a
+    // score says that its device cannot be opened.
+    const QString noOutput = MPMediaPlayer->NoOutputText();
+    if (noOutput.isEmpty()) {
+        MediaNoOutputShown = false;
+        return;
+    }
+    if (MediaNoOutputShown) return;
+    MediaNoOutputShown = true;
+    std::string text = FLProgramModule->GetLanguageString(ptMediaNoOutput);
+    if (text.empty()) text = "%s plays without sound: %s.";
+    const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
+    const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
+    Message(caption.empty() ? std::string("Warning") : caption, FormatText(text, {file, noOutput.toStdString()}));
 }
 
 void TFViewerModule::MediaStateChanged() {
@@ -288,16 +297,26 @@ void TFViewerModule::MediaStateChanged() {
         else TMedia->stop();
     }
     ShowMediaTime();
-    if (!FDestroying) UpdateActions();
-    if (!error.isEmpty() && !MediaFailureShown) {
+    if (!error.isEmpty()) {
+        // A file that fails is closed (it is read afresh when played again)
+        // and says so once; whether it would have sounded is not said.
+        MediaNoOutputPending = false;
+        const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
+        if (MPMediaPlayer->IsOpen()) MPMediaPlayer->Close();
+        if (MPMediaPlayer->Playing()) MPMediaPlayer->Stop();
+        if (TMedia) TMedia->stop();
+        ShowMediaTime();
+        if (!FDestroying) UpdateActions();
+        if (MediaFailureShown) return;
         MediaFailureShown = true;
-        if (playing) MPMediaPlayer->Stop();
         std::string text = FLProgramModule->GetLanguageString(ptMediaFailed);
         if (text.empty()) text = "The file %s cannot be played: %s";
-        const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
         const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
         Message(caption.empty() ? std::string("Warning") : caption, FormatText(text, {file, error.toStdString()}));
+        return;
     }
+    if (!FDestroying) UpdateActions();
+    if (playing && MPMediaPlayer->Started()) ShowMediaNoOutput();
 }
 
 void TFViewerModule::ShowMediaTime() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,14 +85,29 @@ QString TQVHelpBrowser::TreeFile(const QUrl& url) const {
     return file;
 }
 
+// What a resource that is refused or cannot be read stands in for. The
+// text document reads a file itself when it is given no value, and shows
+// the file a picture names when it is given an empty picture: a refused
+// picture is one transparent pixel, a refused page or style sheet empty text.
+static QVariant RefusedResource(int type) {
+    if (type == QTextDocument::ImageResource) {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+        return QString(QLatin1String(""));
+    return QByteArray("");
+}
+
 QVariant TQVHelpBrowser::loadResource(int type, const QUrl& name) {
     if (name == NotFoundUrl()) return QString::fromLatin1(NotFoundPage);
     // Relative references are resolved against the page shown.
     const QUrl url = name.isRelative() ? source().resolved(name) : name;
     const QString file = TreeFile(url);
-    if (file.isEmpty()) return QVariant();
+    if (file.isEmpty()) return RefusedResource(type);
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return QVariant();
+    if (!in.open(QIODevice::ReadOnly)) return RefusedResource(type);
     const QByteArray bytes = in.read(8 * 1024 * 1024);
     if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
         return QString::fromUtf8(bytes);

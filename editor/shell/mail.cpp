@@ -14,13 +14,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <thread>
 
 namespace qv {
 
@@ -133,7 +140,7 @@ int SendByMailProgram(const std::string& recipients, const std::string& subject,
 
 uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, const std::string& copy,
                    const std::string& subject, const std::string& body, const std::string& attachmentPath,
-                   std::string* error) {
+                   std::string* error, TQVTransferControl* control) {
     auto fail = [error](const std::string& reason) {
         if (error) *error = reason;
         return uint8_t(255);
@@ -155,7 +162,7 @@ uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, con
     mail.Body = body;
     mail.AttachmentPath = attachmentPath;
     try {
-        const TQVTransferResult result = SendSmtpMail(mail);
+        const TQVTransferResult result = SendSmtpMail(mail, control);
         if (!result.Ok) return fail(result.Error);
     } catch (const std::exception& e) {
         return fail(e.what());
@@ -196,7 +203,11 @@ TFSendMail::TFSendMail(TQVSettingsStore& store, const TQVSettingsValues& setting
         if (r.Book) grid->addWidget(r.Book, row, 2);
         ++row;
     }
+    PBSend = Named(new QProgressBar(this), "PBSend");
+    PBSend->setTextVisible(false);
+    PBSend->hide();
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(PBSend, 1);
     buttons->addStretch(1);
     buttons->addWidget(BBSend);
     buttons->addWidget(BBCancel);
@@ -216,7 +227,7 @@ TFSendMail::TFSendMail(TQVSettingsStore& store, const TQVSettingsValues& setting
             (Message ? Message : TQVMessageProc(ShowProgramMessage))(Text(0), error.what(), mbOk);
         }
     });
-    connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(BBCancel, &QPushButton::clicked, this, [this] { BBCancelClick(); });
 }
 
 TFSendMail::~TFSendMail() {
@@ -235,6 +246,7 @@ std::string TFSendMail::Text(int number) const {
 }
 
 void TFSendMail::BBSendClick() {
+    if (FSending) return;
     const std::string to = ETo->text().toStdString();
     const std::string copy = ECopy->text().toStdString();
     if (Trimmed(to).empty()) {
@@ -256,11 +268,90 @@ void TFSendMail::BBSendClick() {
         return;
     }
     std::string error;
-    if (SendBySmtp(FSettings, to, copy, subject, body, Attachment, &error) == 1) {
+    bool cancelled = false;
+    if (SendInBackground(to, copy, subject, body, error, cancelled) == 1) {
         accept();
         return;
     }
-    Show(3, error);
+    // A cancelled mail is what the user asked for: no message.
+    if (!cancelled) Show(3, error);
+}
+
+uint8_t TFSendMail::SendInBackground(const std::string& to, const std::string& copy, const std::string& subject,
+                                     const std::string& body, std::string& error, bool& cancelled) {
+    TQVTransferControl control;
+    control.TimeLimitSeconds = SendTimeLimit;
+    uint8_t sent = 255;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread sender([&] {
+        try {
+            sent = SendBySmtp(FSettings, to, copy, subject, body, Attachment, &error, &control);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    // The thread is always waited for, whatever ends this call; when the
+    // loop ends before it (the program quits), the mail is cancelled.
+    struct TJoin {
+        std::thread& Thread;
+        TQVTransferControl& Control;
+        ~TJoin() {
+            if (Thread.joinable()) {
+                Control.Cancel = true;
+                Thread.join();
+            }
+        }
+    } join{sender, control};
+    QTimer bar;
+    bar.setInterval(100);
+    connect(&bar, &QTimer::timeout, this, [&] {
+        // The size is known once the mail's text is made up.
+        const int64_t total = control.Total;
+        if (total <= 0) return;
+        PBSend->setRange(0, static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+        PBSend->setValue(static_cast<int>(std::min<int64_t>(control.Sent, PBSend->maximum())));
+    });
+    bar.start();
+    PBSend->setRange(0, 0);
+    PBSend->show();
+    FSending = &control;
+    UpdateButtons();
+    if (!done) loop.exec();
+    if (!done) control.Cancel = true;
+    sender.join();
+    bar.stop();
+    FSending = nullptr;
+    PBSend->hide();
+    UpdateButtons();
+    if (failure) std::rethrow_exception(failure);
+    cancelled = sent != 1 && control.Cancel;
+    return sent;
+}
+
+void TFSendMail::UpdateButtons() {
+    BBSend->setEnabled(!FSending);
+    BBCancel->setEnabled(!FSending || !FSending->Cancel);
+}
+
+void TFSendMail::BBCancelClick() {
+    if (FSending) {
+        FSending->Cancel = true;
+        UpdateButtons();
+        return;
+    }
+    reject();
+}
+
+void TFSendMail::reject() {
+    if (FSending) {
+        BBCancelClick();
+        return;
+    }
+    QDialog::reject();
 }
 
 // --- the main form's commands -------------------------------------------------------------------

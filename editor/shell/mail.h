@@ -14,6 +14,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace qv {
@@ -54,13 +55,17 @@ int SendByMailProgram(const std::string& recipients, const std::string& subject,
                       const std::string& attachmentPath);
 
 // The program's own SMTP client with the mail settings: 1 when sent, 255
-// when not (error gets the reason). To and Copy both receive the mail.
+// when not (error gets the reason). To and Copy both receive the mail. A
+// control can stop it and sets its time limit.
 uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, const std::string& copy,
                    const std::string& subject, const std::string& body, const std::string& attachmentPath,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, TQVTransferControl* control = nullptr);
 
 // The dialog "Mail to..": recipients, subject and text for the attached
-// file; Send tries the mail program, then SMTP.
+// file; Send tries the mail program, then SMTP. The SMTP mail goes on a
+// thread of its own while the dialog stays live: the bar follows it,
+// Cancel (or closing the dialog) stops it at once without a message and
+// keeps the dialog open, and it ends after SendTimeLimit seconds, saying so.
 class TFSendMail : public QDialog {
 public:
     TFSendMail(TQVSettingsStore& store, const TQVSettingsValues& settings, QWidget* parent = nullptr);
@@ -75,6 +80,8 @@ public:
     QPushButton* CBCopy = nullptr;
     QPushButton* BBSend = nullptr;
     QPushButton* BBCancel = nullptr;
+    // Shown only while the mail goes out.
+    QProgressBar* PBSend = nullptr;
     TECFormLanguage* FLSendMail = nullptr;
 
     // The file sent, set before the dialog is shown.
@@ -83,13 +90,25 @@ public:
     TQVMessageProc Message;
 
     void BBSendClick();
+    // Stops the mail going out; else closes the dialog.
+    void BBCancelClick();
+    bool Sending() const { return FSending != nullptr; }
+    long SendTimeLimit = MailTimeLimitSeconds;
     // The dialog's numbered text.
     std::string Text(int number) const;
+
+    // Closing while the mail goes out stops the mail; the dialog stays.
+    void reject() override;
 
 private:
     TQVSettingsStore& FStore;
     const TQVSettingsValues& FSettings;
+    TQVTransferControl* FSending = nullptr; // the running mail's
     void Show(int number, const std::string& more = {});
+    // SendBySmtp on a thread of its own, the dialog's events running meanwhile.
+    uint8_t SendInBackground(const std::string& to, const std::string& copy, const std::string& subject,
+                             const std::string& body, std::string& error, bool& cancelled);
+    void UpdateButtons();
 };
 
 } // namespace qv

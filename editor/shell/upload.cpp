@@ -2,12 +2,18 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace qv {
 
@@ -58,6 +64,78 @@ struct TTransferState {
     bool ReplyTooLong = false;
     const TQVTransferProgress* Progress = nullptr;
     TQVTransferControl* Control = nullptr;
+    // The whole transfer's limit, in seconds.
+    long TimeLimit = UploadTimeLimitSeconds;
+    // A mail, not an upload (for the messages).
+    bool Mail = false;
+    // The transfer's open sockets; once Stopped, none is opened.
+    std::mutex SocketLock;
+    std::vector<curl_socket_t> Sockets;
+    bool Stopped = false;
+    // The watch ended the transfer at its time limit.
+    std::atomic<bool> Expired{false};
+};
+
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* state = static_cast<TTransferState*>(user);
+    std::lock_guard<std::mutex> lock(state->SocketLock);
+    if (state->Stopped) return CURL_SOCKET_BAD;
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD) state->Sockets.push_back(socket);
+    return socket;
+}
+
+int CloseSocket(void* user, curl_socket_t socket) {
+    auto* state = static_cast<TTransferState*>(user);
+    {
+        std::lock_guard<std::mutex> lock(state->SocketLock);
+        state->Sockets.erase(std::remove(state->Sockets.begin(), state->Sockets.end(), socket), state->Sockets.end());
+    }
+    return ::close(socket);
+}
+
+// Ends a transfer from outside when its control says Cancel or its time
+// limit has passed, whatever curl waits for: libcurl waits for some
+// answers (the server's answer to a mail's data, its answer to QUIT)
+// without calling back, so the watch shuts the transfer's sockets down.
+class TTransferWatch {
+public:
+    TTransferWatch() = default;
+    TTransferWatch(const TTransferWatch&) = delete;
+    TTransferWatch& operator=(const TTransferWatch&) = delete;
+    ~TTransferWatch() {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FDone = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable()) FThread.join();
+    }
+    void Start(TTransferState& state) {
+        // curl's own clock ends the transfer first where it can.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(state.TimeLimit) +
+                              std::chrono::milliseconds(500);
+        FThread = std::thread([this, &state, deadline] {
+            std::unique_lock<std::mutex> lock(FLock);
+            while (!FDone) {
+                FWake.wait_for(lock, std::chrono::milliseconds(50));
+                if (FDone) break;
+                const bool cancel = state.Control && state.Control->Cancel;
+                const bool expired = std::chrono::steady_clock::now() >= deadline;
+                if (!cancel && !expired) continue;
+                if (expired && !cancel) state.Expired = true;
+                std::lock_guard<std::mutex> sockets(state.SocketLock);
+                state.Stopped = true;
+                for (const curl_socket_t socket : state.Sockets) ::shutdown(socket, SHUT_RDWR);
+            }
+        });
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
 };
 
 size_t ReadData(char* buffer, size_t size, size_t count, void* user) {
@@ -123,20 +201,27 @@ std::string EscapedPath(CURL* curl, const std::string& path, bool folder) {
 }
 
 // One transfer: its easy handle, what it reads and writes, its error text.
+// The watch ends after the easy handle (its cleanup may still wait for the
+// server) and before the state it watches.
 struct TTransfer {
     TTransferState State;
+    TTransferWatch Watch;
     TEasy Curl;
     char Error[CURL_ERROR_SIZE] = {};
 };
 
-// An upload (with data) also ends after its time limit.
+// Every transfer ends after its time limit: the control's, else the
+// upload's or the mail's.
 std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVTransferProgress* progress,
-                                       TQVTransferControl* control = nullptr) {
+                                       TQVTransferControl* control = nullptr, bool mail = false) {
     GlobalInit();
     auto transfer = std::make_unique<TTransfer>();
     transfer->State.Data = data;
     transfer->State.Progress = progress;
     transfer->State.Control = control;
+    transfer->State.Mail = mail;
+    transfer->State.TimeLimit =
+        std::max(1L, control ? control->TimeLimitSeconds : mail ? MailTimeLimitSeconds : UploadTimeLimitSeconds);
     transfer->Curl.reset(curl_easy_init());
     if (!transfer->Curl) throw std::bad_alloc();
     CURL* c = transfer->Curl.get();
@@ -157,10 +242,15 @@ std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVT
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ReportProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, state);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, state->TimeLimit);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, state);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, state);
+    transfer->Watch.Start(*state);
     if (data) {
         curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadData);
         curl_easy_setopt(c, CURLOPT_READDATA, state);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, std::max(1L, control ? control->TimeLimitSeconds : UploadTimeLimitSeconds));
     }
     return transfer;
 }
@@ -184,25 +274,26 @@ TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* e
     TQVTransferResult result;
     const auto start = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
+    const bool cancelled = code != CURLE_OK && state.Control && state.Control->Cancel;
     const auto took = std::chrono::steady_clock::now() - start;
     if (performed) *performed = code;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
     result.Reply = state.Reply;
-    const long limit = state.Control ? state.Control->TimeLimitSeconds : UploadTimeLimitSeconds;
+    const long limit = state.TimeLimit;
     if (code == CURLE_OK) {
         result.Ok = true;
     } else if (state.ReplyTooLong) {
         result.Error = "The server's answer is longer than 64 KB.";
-    } else if (code == CURLE_ABORTED_BY_CALLBACK && state.Control && state.Control->Cancel) {
+    } else if (cancelled) {
         result.Cancelled = true;
-        result.Error = "The upload was cancelled.";
-    } else if (code == CURLE_OPERATION_TIMEDOUT && state.Data &&
-               took + std::chrono::milliseconds(100) >= std::chrono::seconds(std::max(1L, limit))) {
+        result.Error = state.Mail ? "The mail was cancelled." : "The upload was cancelled.";
+    } else if (state.Expired ||
+               (code == CURLE_OPERATION_TIMEDOUT && took + std::chrono::milliseconds(100) >= std::chrono::seconds(limit))) {
         // The whole transfer's limit (a connection that timed out ends far
         // earlier); curl's own clock may end it a little before ours.
-        const long seconds = std::max(1L, limit);
-        result.Error = "The upload did not end within " + std::to_string(seconds) +
-                       (seconds == 1 ? " second" : " seconds") + " and was stopped.";
+        const std::string seconds = std::to_string(limit) + (limit == 1 ? " second" : " seconds");
+        result.Error = state.Mail ? "Sending the mail did not end within " + seconds + " and was stopped."
+                                  : "The upload did not end within " + seconds + " and was stopped.";
     } else {
         result.Error = errorBuffer && *errorBuffer ? errorBuffer : curl_easy_strerror(code);
         while (!result.Error.empty() && (result.Error.back() == '\n' || result.Error.back() == '\r'))
@@ -301,12 +392,12 @@ std::string HeaderSafe(const std::string& text) {
     return result;
 }
 
-TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail) {
+TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail, TQVTransferControl* control) {
     if (mail.Server.empty()) return Refused("No SMTP server is set.");
     if (HasControlCharacters(mail.Server)) return Refused("The SMTP server's name is not valid.");
     if (mail.To.empty() && mail.Cc.empty()) return Refused("The mail has no recipient.");
     if (mail.Port <= 0 || mail.Port > 65535) return Refused("The SMTP port is not valid.");
-    const auto transfer = NewTransfer(nullptr, nullptr);
+    const auto transfer = NewTransfer(nullptr, nullptr, control, true);
     CURL* c = transfer->Curl.get();
     const bool implicitTls = mail.Port == 465;
     const std::string url =

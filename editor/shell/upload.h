@@ -1,9 +1,9 @@
 // The network transfers of the mail and publishing commands, on libcurl:
 // one SMTP mail with an attached file, an FTP upload and an HTTP/1.0 POST.
 // Every call blocks until the transfer ends; it connects within 30 s and
-// gives up when nothing moves for 30 s. An upload also ends after its time
-// limit whatever moves, and when its control says Cancel; it can run on a
-// thread of its own. Proxies come from the environment (http_proxy,
+// gives up when nothing moves for 30 s. Every transfer also ends after its
+// time limit whatever moves, and when its control says Cancel; it can run
+// on a thread of its own. Proxies come from the environment (http_proxy,
 // ftp_proxy, no_proxy ...); certificates are always checked.
 #pragma once
 
@@ -35,10 +35,14 @@ using TQVTransferProgress = std::function<void(int64_t sent, int64_t total)>;
 // The most an upload may take, from the start of its connection to the end
 // of the server's answer.
 constexpr long UploadTimeLimitSeconds = 300;
+// The most sending a mail may take, from the start of its connection to
+// the server's last answer.
+constexpr long MailTimeLimitSeconds = 120;
 
-// What another thread shares with a running upload: Cancel stops it (within
-// about a second; the result then says Cancelled); Sent and Total follow the
-// bytes sent. TimeLimitSeconds is read when the upload starts.
+// What another thread shares with a running transfer: Cancel stops it
+// (within a tenth of a second; the result then says Cancelled); Sent and
+// Total follow the bytes sent. TimeLimitSeconds is read when the transfer
+// starts.
 struct TQVTransferControl {
     std::atomic<bool> Cancel{false};
     std::atomic<int64_t> Sent{0};
@@ -67,8 +71,9 @@ struct TQVSmtpMail {
 };
 
 // Sends the mail: To and Cc all get it. Without authentication STARTTLS
-// is used when the server offers it.
-TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail);
+// is used when the server offers it. Without a control the time limit is
+// MailTimeLimitSeconds.
+TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail, TQVTransferControl* control = nullptr);
 
 // An FTP upload into Folder (relative to the login's home; empty: the home)
 // of the file Name with the bytes of Data, passive mode, binary. Without a

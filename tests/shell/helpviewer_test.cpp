@@ -11,6 +11,7 @@
 #include "tests/shell/shellfixture.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -187,9 +188,47 @@ TEST_F(HelpViewerTest, ShowsTopicsOfTheTreeOnly) {
         EXPECT_NE(Text().find("Page not found"), std::string::npos) << topic;
         EXPECT_EQ(Text().find("SECRET"), std::string::npos) << topic;
     }
+    // A page from outside is empty text, never the file's.
     const QVariant outside = Viewer.HBViewer->loadResource(
         QTextDocument::HtmlResource, QUrl::fromLocalFile(QString::fromStdString(dir.path().toStdString() + "/secret.htm")));
-    EXPECT_FALSE(outside.isValid());
+    EXPECT_TRUE(outside.isValid());
+    EXPECT_TRUE(outside.toString().isEmpty());
+}
+
+// Pictures and style sheets of a page come from the tree only: one beside
+// the tree named by "..", by a file address, through a symbolic link or by
+// an absolute path shows nothing of itself (the text document would read
+// a refused file itself), and the picture of the tree shows.
+TEST_F(HelpViewerTest, PicturesAndStyleSheetsFromOutsideTheTreeAreNotShown) {
+    const std::string outside = dir.path().toStdString();
+    auto writePicture = [](const std::string& path, QColor colour) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), "BMP")) << path;
+    };
+    writePicture(outside + "/About.bmp", QColor(255, 0, 0));
+    writePicture(Root + "/Inside.bmp", QColor(0, 0, 255));
+    fs::create_symlink(outside + "/About.bmp", Root + "/LinkOut.bmp");
+    WriteText(outside + "/secret.css", "p { background-color: #00ff00; }");
+    const std::string fileUrl = QUrl::fromLocalFile(QString::fromStdString(outside + "/About.bmp")).toString().toStdString();
+    WriteText(Root + "/Pictures.htm", "<html><head><link rel=\"stylesheet\" href=\"../secret.css\"></head><body>"
+                                      "<p>Pictures</p><img src=\"../About.bmp\"><img src=\"" + fileUrl + "\">"
+                                      "<img src=\"LinkOut.bmp\"><img src=\"" + outside + "/About.bmp\">"
+                                      "<img src=\"Missing.bmp\"><img src=\"Inside.bmp\"></body></html>");
+    ASSERT_TRUE(Viewer.ShowTopic(Root, "Pictures"));
+    Viewer.resize(720, 560);
+    const QImage shown = Viewer.HBViewer->viewport()->grab().toImage();
+    int red = 0, blue = 0, green = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60) ++red;
+            if (pixel.blue() > 200 && pixel.red() < 60 && pixel.green() < 60) ++blue;
+            if (pixel.green() > 200 && pixel.red() < 60 && pixel.blue() < 60) ++green;
+        }
+    EXPECT_EQ(red, 0) << "a picture from outside the tree is shown";
+    EXPECT_EQ(green, 0) << "a style sheet from outside the tree is used";
+    EXPECT_EQ(blue, 40 * 30) << "the tree's own picture is shown once, whole";
 }
 
 TEST_F(HelpViewerTest, LinksStayInTheTreeAndWebLinksGoToTheOpener) {

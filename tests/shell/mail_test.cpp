@@ -8,9 +8,12 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/shell/mail.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 
@@ -243,6 +246,100 @@ TEST_F(MailFixture, MailToAttachesTheSavedFileAndRefusesANeverSavedDocument) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(BoxTexts, (std::vector<std::string>{"Send by mail", "Publish in the web"}));
     EXPECT_FALSE(form.APublishQuavertone->isVisible());
+}
+
+// A server that never finishes: it answers the end of the mail's data with
+// "250-" once a second, or never ends its greeting. Mail to from the
+// main form: the dialog stays live while the mail goes out, its Cancel and
+// its closing end the mail at once and say nothing, and left alone the mail
+// ends at its time limit and says so.
+TEST_F(MailFixture, AStalledServerLeavesTheDialogLiveUntilCancelOrItsTimeLimit) {
+    TestServer stall("smtp", Folder / "stall", "stall");
+    ASSERT_NE(stall.Port, 0);
+    SetMailProgramExit(1);
+    Store->WriteRegString("Mail", "SMTPServer", "127.0.0.1");
+    Store->WriteRegInteger("Mail", "Port", stall.Port);
+    Store->WriteRegString("Mail", "Address", "me@here.org");
+    auto& form = MakeForm();
+    AddDocument("Song.sfd", false);
+    int shown = 0;
+    form.ExecExportDialog = [&](QDialog& shownDialog) {
+        ++shown;
+        auto& dialog = dynamic_cast<qv::TFSendMail&>(shownDialog);
+        dialog.show();
+        dialog.Message = [this](const std::string&, const std::string& text, uint16_t) {
+            Messages.push_back(text);
+            return qv::mrOk;
+        };
+        dialog.ETo->setText("ann@y.org");
+        dialog.MBody->setPlainText("Here is the song.");
+        // Sends; `stop` (when given) is called once `ready` says so. The
+        // states seen while the mail goes out: Send, Cancel, the bar; and
+        // how long the send took after `stop`.
+        auto send = [&](const std::function<bool()>& ready, const std::function<void()>& stop) {
+            std::string states;
+            QElapsedTimer sinceStop;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!dialog.Sending()) return;
+                if (states.empty())
+                    states = std::string(dialog.BBSend->isEnabled() ? "send" : "-") +
+                             (dialog.BBCancel->isEnabled() ? " cancel" : " -") +
+                             (dialog.PBSend->isVisible() ? " bar" : " -");
+                if (stop && !sinceStop.isValid() && ready()) {
+                    sinceStop.start();
+                    stop();
+                }
+            });
+            watch.start();
+            QElapsedTimer took;
+            took.start();
+            dialog.BBSend->click();
+            EXPECT_FALSE(dialog.Sending());
+            EXPECT_FALSE(dialog.PBSend->isVisible());
+            EXPECT_TRUE(dialog.BBSend->isEnabled());
+            EXPECT_TRUE(dialog.BBCancel->isEnabled());
+            EXPECT_EQ(states, "- cancel bar");
+            return sinceStop.isValid() ? sinceStop.elapsed() : took.elapsed();
+        };
+        const auto dataSent = [&] { return fs::exists(Folder / "stall" / "data.txt"); };
+
+        // Cancel once the server holds the mail's data: the mail ends at
+        // once, says nothing, and the dialog keeps what was typed.
+        EXPECT_LT(send(dataSent, [&] { dialog.BBCancel->click(); }), 1000);
+        EXPECT_TRUE(dataSent());
+        EXPECT_TRUE(Messages.empty()) << Messages.front();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.ETo->text(), "ann@y.org");
+
+        // Closing the dialog meanwhile stops the mail, not the dialog.
+        fs::remove(Folder / "stall" / "data.txt");
+        int closed = 0;
+        QObject::connect(&dialog, &QDialog::finished, [&] { ++closed; });
+        EXPECT_LT(send(dataSent, [&] { dialog.close(); }), 1000);
+        EXPECT_TRUE(Messages.empty()) << Messages.front();
+        EXPECT_EQ(closed, 0);
+        EXPECT_TRUE(dialog.isVisible());
+
+        // Left alone it ends at its time limit, after the data as while the
+        // greeting goes on, and says so.
+        dialog.SendTimeLimit = 1;
+        for (const bool endlessGreeting : {false, true}) {
+            if (endlessGreeting) std::ofstream(Folder / "stall" / "greeting") << "\n";
+            Messages.clear();
+            EXPECT_LT(send({}, {}), 3000) << endlessGreeting;
+            EXPECT_EQ(Messages.size(), 1u);
+            const std::string said = Messages.empty() ? std::string() : Messages[0];
+            EXPECT_NE(said.find("could not be sent"), std::string::npos) << said;
+            EXPECT_NE(said.find("did not end within 1 second and was stopped"), std::string::npos) << said;
+            EXPECT_EQ(dialog.result(), 0);
+        }
+        EXPECT_EQ(closed, 0);
+        return 0;
+    };
+    form.AMailTo->trigger();
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(MailFixture, PublishingOnTheMakersSiteReportsThatItCannotSend) {

@@ -76,6 +76,10 @@ TEST_F(OpeningTest, AFileAlreadyOpenIsActivatedOrReloadedAfterTheQuestion) {
 
 TEST_F(OpeningTest, FilesThatCannotBeOpenedLeaveNoTabAndShowWhy) {
     auto& form = MakeForm();
+    // A score file cut in the middle of its data is not opened in part.
+    WriteTestScore(FilePath("whole.sfd"), 2);
+    std::ifstream whole(FilePath("whole.sfd"), std::ios::binary);
+    const std::string scoreBytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     const struct {
         std::string name;
         std::string message;
@@ -83,7 +87,9 @@ TEST_F(OpeningTest, FilesThatCannotBeOpenedLeaveNoTabAndShowWhy) {
         {FilePath("missing.sfd").string(), "Wrong file name!"},
         {FilePath("").string(), "is a folder"},
         {WriteBytes("damaged.sfd", std::string(300, '\x7F')), "This is not Brasvel file"},
-        {WriteBytes("empty.sfd", ""), "damaged or cut short"},
+        {WriteBytes("empty.sfd", ""), "The file is empty: it holds no score"},
+        {WriteBytes("cut.sfd", scoreBytes.substr(0, scoreBytes.size() / 2)),
+         "(it is damaged or cut short); a damaged score file is not opened"},
         // No import options are asked for a file that is no MIDI file.
         {WriteBytes("empty.mid", ""), "The file is empty: it is not a MIDI file."},
         {WriteBytes("text.mid", "Hello, this is text"), "This is not a MIDI file"},

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -263,6 +264,28 @@ TEST_F(ViewerForm, PagesThroughEachScore) {
     }
 }
 
+// A score paged down with Page Down or scrolled down with its scroll bar,
+// and the next score shown (another one, or the same again): each opens at
+// its first page, the view at its top.
+TEST_F(ViewerForm, EachScoreOpensAtItsFirstPage) {
+    auto form = Make();
+    qv::TQVWindow& window = *form->CMWindow;
+    for (bool paged : {true, false})
+        for (int element : {1, 0, 1, 0}) {
+            Select(*form, form->Elements->index(element, 0));
+            ASSERT_EQ(form->VisiblePane(), form->CMWindow);
+            EXPECT_EQ(window.FCursorPage, 0) << element;
+            EXPECT_EQ(window.VertScrollBar()->value(), 0) << element << " paged " << paged;
+            EXPECT_EQ(window.HorzScrollBar()->value(), 0) << element << " paged " << paged;
+            for (int step = 1; step < std::min(window.FPageCount, 4); ++step)
+                if (paged) QTest::keyClick(&window, Qt::Key_PageDown);
+                else window.VertScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            if (element == 0) {
+                EXPECT_GT(window.VertScrollBar()->value(), 0);
+            }
+        }
+}
+
 TEST_F(ViewerForm, PathsLeadingOutAreRefused) {
     auto form = Make();
     Select(*form, form->Elements->index(1, 0));
@@ -440,6 +463,7 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
     QFile whole(folder + "Scores/short.sfd");
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     WriteFile(folder + "Scores/cut.sfd", whole.readAll().left(int(whole.size() / 2)));
+    WriteFile(folder + "Scores/empty.sfd", "");
     WriteFile(folder + "broken.pdf", "%PDF-1.4 and nothing after it");
     WriteFile(folder + "text.mid", "a text file named as MIDI");
     // Files a Word entry must not hand to the desktop: an executable desktop
@@ -461,7 +485,10 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
         {"Missing score", "Quavertone", "Scores/missing.sfd",
          "The file " + given + "Scores/missing.sfd of this entry does not exist."},
         {"Damaged score", "Quavertone", "Scores/cut.sfd",
-         "The file \"" + full + "Scores/cut.sfd\" is damaged: it ends in the middle of its data."},
+         "The file \"" + full + "Scores/cut.sfd\" is damaged: it ends in the middle of its data. A damaged score "
+         "file is not opened."},
+        {"Empty score", "Quavertone", "Scores/empty.sfd",
+         "The file \"" + full + "Scores/empty.sfd\" is empty: it holds no score."},
         {"Text as MIDI", "Quavertone", "text.mid",
          "The file \"" + full + "text.mid\" is not a score: it is not a MIDI file."},
         {"Not a score", "Quavertone", "Scores/broken.sfd",

@@ -187,7 +187,8 @@ protected:
         start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
         start.UILanguages = {QStringLiteral("en-US")};
         start.WebPane = false;
-        start.MakeMedia = [this](QWidget*) {
+        start.MakeMedia = [this](QWidget* panel) -> std::unique_ptr<qv::TQVViewerMedia> {
+            if (PlatformMediaStall > 0) return qv::MakeQtViewerMedia(panel, PlatformMediaStall);
             auto media = std::make_unique<TRecordingMedia>();
             Media = media.get();
             return media;
@@ -246,6 +247,10 @@ protected:
     qv::TQVLoopbackMidi Midi{{"Port A", "Port B"}, {}};
     TViewerRoute Route;
     TRecordingMedia* Media = nullptr;
+    // Above 0: the form plays sounds and movies with the platform's player,
+    // which gives up on a file that stands still this many milliseconds
+    // (Media stays nil).
+    int PlatformMediaStall = 0;
     std::vector<std::pair<std::string, std::string>> Messages;
     std::unique_ptr<qv::TFViewerModule> Form;
 };

@@ -355,6 +355,58 @@ TEST(ViewerQtMedia, ASoundEndsByItselfAndAMovieShowsAtItsOwnSize) {
     fs::remove_all(folder);
 }
 
+// Files that cannot play, with the platform's player through the form: a
+// text file as a sound, a text file as a movie, a movie cut after its
+// header (the player takes it for one that plays and shows nothing). Each
+// Play says once that the file cannot be played, never that it plays
+// without sound, and gives the transport back; so does playing it again.
+TEST_F(ViewerPlaybackTest, AMediaFileThatCannotPlaySaysSoOnceAndLeavesTheTransportStopped) {
+    qvtest::media::WriteMjpegAvi((Folder / "whole.avi").string(), 160, 120, 15, 25);
+    {
+        std::ifstream in(Folder / "whole.avi", std::ios::binary);
+        std::string header(400, '\0');
+        in.read(header.data(), std::streamsize(header.size()));
+        std::ofstream(Folder / "cut.avi", std::ios::binary) << header;
+    }
+    std::ofstream(Folder / "book.xml") << "<xml>\r\n"
+                                          "<element name=\"Tone\" kind=Sound>tone.wav</element>\r\n"
+                                          "<element name=\"Movie\" kind=Movie>m.mp4</element>\r\n"
+                                          "<element name=\"Cut\" kind=Movie>cut.avi</element>\r\n"
+                                          "</xml>\r\n";
+    PlatformMediaStall = 1500;
+    MakeForm();
+    ASSERT_EQ(Media, nullptr);
+    const struct {
+        const char* Element;
+        std::string File;
+    } cases[] = {{"Tone", "tone.wav"}, {"Movie", "m.mp4"}, {"Cut", "cut.avi"}};
+    for (const auto& [element, file] : cases) {
+        Select(element);
+        for (int round = 0; round < 2; ++round) {
+            Messages.clear();
+            Form->APlay->trigger();
+            // The player fails within its stall time and a little more.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Messages.empty() && std::chrono::steady_clock::now() < until) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // Nothing more comes after the failure.
+            const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+            while (std::chrono::steady_clock::now() < settle) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(Messages.size(), 1u) << element << " " << round;
+            EXPECT_EQ(Messages[0].second.rfind("The file " + file + " cannot be played: ", 0), 0u)
+                << Messages[0].second;
+            EXPECT_FALSE(Form->MediaPlaying()) << element << " " << round;
+            EXPECT_TRUE(Form->APlay->isEnabled()) << element << " " << round;
+            EXPECT_FALSE(Form->AStop->isEnabled()) << element << " " << round;
+        }
+    }
+}
+
 TEST(ViewerMediaTime, MinutesAndSecondsOfPositionAndLength) {
     EXPECT_EQ(qv::MediaTimeText(1200, 3000), "0:01 / 0:03");
     EXPECT_EQ(qv::MediaTimeText(65000, 180000), "1:05 / 3:00");

@@ -2,6 +2,11 @@
 """Local servers for the mail and upload tests, on 127.0.0.1 at a free port.
 
     testservers.py smtp OUT [starttls|plain]   aiosmtpd; AUTH user/secret
+    testservers.py smtp OUT stall              answers as a plain SMTP server until the end of
+                                               the mail's data (OUT/data.txt), then "250-" once a
+                                               second without end; while OUT/greeting exists, a
+                                               new connection's greeting is "220-" lines, one a
+                                               second, without end
     testservers.py ftp OUT [tls]               pyftpdlib; user/secret and anonymous, root OUT/root;
                                                tls: AUTH TLS required (OUT/cert.pem)
     testservers.py http OUT [STATUS]           http.server answering POST with STATUS
@@ -79,6 +84,67 @@ def smtp(out, mode):
     print("PORT", port, flush=True)
     wait_for_stdin_close()
     controller.stop()
+
+
+def smtp_stalling(out):
+    import time
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(5)
+
+    def endless(conn, line):
+        while True:
+            conn.sendall(line)
+            time.sleep(1)
+
+    def serve(conn):
+        try:
+            if os.path.exists(os.path.join(out, "greeting")):
+                endless(conn, b"220-still starting\r\n")
+            reader = conn.makefile("rb")
+            conn.sendall(b"220 127.0.0.1 ESMTP\r\n")
+            while True:
+                line = reader.readline()
+                if not line:
+                    return
+                command = line[:4].upper()
+                if command == b"DATA":
+                    conn.sendall(b"354 End data with <CR><LF>.<CR><LF>\r\n")
+                    data = b""
+                    while True:
+                        line = reader.readline()
+                        if not line:
+                            return
+                        if line == b".\r\n":
+                            break
+                        data += line
+                    with open(os.path.join(out, "data.txt"), "wb") as f:
+                        f.write(data)
+                    endless(conn, b"250-still working\r\n")
+                elif command == b"QUIT":
+                    conn.sendall(b"221 Bye\r\n")
+                    return
+                else:
+                    conn.sendall(b"250 OK\r\n")
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    def accept():
+        while True:
+            try:
+                conn, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+    print("PORT", listener.getsockname()[1], flush=True)
+    threading.Thread(target=accept, daemon=True).start()
+    wait_for_stdin_close()
+    listener.close()
 
 
 def ftp(out, mode):
@@ -191,7 +257,9 @@ def http(out, status, tls, slow=False):
 if __name__ == "__main__":
     kind, out = sys.argv[1], sys.argv[2]
     extra = sys.argv[3] if len(sys.argv) > 3 else ""
-    if kind == "smtp":
+    if kind == "smtp" and extra == "stall":
+        smtp_stalling(out)
+    elif kind == "smtp":
         smtp(out, extra or "plain")
     elif kind == "ftp":
         ftp(out, extra)
