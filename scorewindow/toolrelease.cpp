@@ -33,7 +33,6 @@ constexpr int MaxToolSpan = 10000;
 
 // Connection kinds and flags of the window's connection tool.
 constexpr uint8_t LigaBelow = 0x01;
-constexpr uint8_t LigaGlissando = 0x04, LigaSlide = 0x08;
 constexpr uint8_t LigaNoEndOffset = 0x10;
 constexpr uint8_t LigaStemSide = 0x20;
 
@@ -217,11 +216,6 @@ void TQVWindow::ReleaseConnectionTool() {
         const double size = staff && staff->Scale() != 0 ? staff->Scale() : 100.0;
         endY = RoundI(PixelsToUnits(FMouseOffsetY) * 10000.0 / scale / size) - v;
     }
-    // A slur dragged onto a note of its own voice ends at that note, on the
-    // side of the heads it was drawn on, as a slur from a click does: the
-    // mouse's height (on the head, or across the staff) does not move it.
-    const bool ontoNote = dragSpan != 0 && span != 0 && !(FLigaKind & (LigaGlissando | LigaSlide)) &&
-                          NoteStartingAt(part->GetMeasure(FMouseMeasure), start->VoiceCode(), FMouseTick) != nullptr;
     TQVPresentation presentation;
     InitPresentation(0, presentation, 0, 0);
     InUpdateBatch(*score, [&] {
@@ -229,9 +223,7 @@ void TQVWindow::ReleaseConnectionTool() {
             presentation, start, static_cast<uint8_t>(FLigaStyle | FLigaKind), static_cast<uint16_t>(span),
             static_cast<uint8_t>(FMouseStaff * 16), static_cast<int16_t>(endX), static_cast<int16_t>(endY));
         if (!liga) return;
-        if (ontoNote) {
-            score->FitLiga(liga, TQVViewStyle::vsAll);
-        } else if (dragSpan != 0) {
+        if (dragSpan != 0) {
             liga->SetControl1X(TQVViewStyle::vsAll,
                                static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[0])));
             liga->SetControl1Y(TQVViewStyle::vsAll,

@@ -530,14 +530,16 @@ TEST_F(WrittenMarksTest, ASlurKeepsToItsSideOfTheHeads) {
     const std::vector<TCase> cases = {
         {"dragged-onto-a-note",
          [&](TQVWindow& w) {
-             // E5, C5, E5, C5; the slur dragged from the first onto the second.
+             // E5, C5, E5, C5; the slur dragged from the first to just over
+             // the second, as a slur over the heads is drawn: the drawn arch
+             // and its end are kept.
              Tab(tlKeyboard);
              Type({Qt::Key_3, Qt::Key_E, Qt::Key_Q, Qt::Key_E, Qt::Key_Q});
              Tab(tlNotes);
              ClickMiddle(*Form->NotesPalette()->CBLigaDown);
              TQVScore& score = *w.Score();
              const QPointF from = CentreOf(w, *Notes(Measure(score, 0))[0]->LayoutItem);
-             const QPointF to = CentreOf(w, *Notes(Measure(score, 0))[1]->LayoutItem);
+             const QPointF to = CentreOf(w, *Notes(Measure(score, 0))[1]->LayoutItem) - QPointF(0, 14);
              QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
                                Qt::NoModifier);
              QApplication::sendEvent(&w, &press);
