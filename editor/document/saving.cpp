@@ -4,6 +4,7 @@
 // document closes.
 #include "editor/document/fileeditor.h"
 
+#include "controls/globals/globals.h"
 #include "controls/messageblock.h"
 #include "controls/settings/programsettings.h"
 #include "model/movement.h"
@@ -44,6 +45,19 @@ std::string FilterExtension(int filterIndex) {
     case TFFileEditor::sfMusicXML: return ".xml";
     default: return ".sfd";
     }
+}
+
+// The filter a chosen name asks for by its extension (".sfd", ".mid", ".kar"
+// or ".xml", any letter case) when the dialog offered it among its
+// `filterCount` filters; else `filterIndex`.
+int FilterOfName(const std::string& chosen, int filterIndex, int filterCount) {
+    const std::string extension = TFFileEditor::LowerExtension(chosen);
+    int named = 0;
+    if (extension == ".sfd") named = TFFileEditor::sfNative;
+    else if (extension == ".mid") named = TFFileEditor::sfMidi;
+    else if (extension == ".kar") named = TFFileEditor::sfKaraoke;
+    else if (extension == ".xml") named = TFFileEditor::sfMusicXML;
+    return named >= 1 && named <= filterCount ? named : filterIndex;
 }
 
 // The name without its extension (the folder kept).
@@ -87,6 +101,9 @@ bool TFFileEditor::ChooseSaveFile(TSaveRequest& request) {
     // to the working folder.
     const fs::path proposed(request.FileName);
     fs::path folder = proposed.parent_path();
+    // A name without a folder (a new score's "Untitled.sfd") is proposed in
+    // the user's documents folder.
+    if (proposed.is_relative() && !GetMyDocumentsPath().empty()) folder = fs::path(GetMyDocumentsPath()) / folder;
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder, error)) fs::create_directories(folder, error);
     while (!folder.empty() && !fs::is_directory(folder, error) && folder != folder.parent_path())
@@ -239,7 +256,10 @@ bool TFFileEditor::SaveAs(bool fromSave) {
     request.FileName = FileName;
     request.FilterIndex = sfNative;
     if (!ChooseSaveFile(request) || request.FileName.empty()) return false;
-    const int filter = request.FilterIndex;
+    // A name typed with another format's extension is saved in that format,
+    // never silently under a changed name.
+    const int offered = static_cast<int>(QString::fromStdString(request.Filter).split(";;", Qt::SkipEmptyParts).size());
+    const int filter = FilterOfName(request.FileName, request.FilterIndex, offered);
     const std::string name = SaveAsFileName(request.FileName, filter);
     if (IsMidiFilter(filter)) {
         bool skipMuted = QVScore->ExportSkipMuted;

@@ -1,5 +1,6 @@
 #include "editor/palettes/metronome.h"
 
+#include "controls/common/toolwindows.h"
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -265,6 +267,13 @@ TFMetronome::TFMetronome(QWidget* owner, TQVSettingsStore* store, const std::str
     });
     // The window sees the keys of its controls first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void TFMetronome::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Where the user last put it, else where tool windows open; never over
+    // the main window's menus.
+    if (!event->spontaneous()) PlaceToolWindow(*this);
 }
 
 TFMetronome::~TFMetronome() {

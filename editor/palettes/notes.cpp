@@ -119,7 +119,6 @@ TFNotes::TFNotes(TQVDocumentHost& host, QWidget* parent) : QWidget(parent, Qt::T
     setObjectName("FNotes");
     setWindowTitle("Notes");
     setMinimumSize(90, 64);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0xEC, 0xEE, 0xF1));
@@ -175,6 +174,9 @@ void TFNotes::CreateButtons() {
     SPNotes->setObjectName("SPNotes");
     SPNotes->SetColor(RGBColor(0xEC, 0xEE, 0xF1));
     SPNotes->SetScrollHidden(true);
+    // An arrow click moves the row by about one button.
+    SPNotes->SetStep(26);
+    SPNotes->SetTimeOut(100);
     PRotate = new QWidget(PClient);
     PRotate->setObjectName("PRotate");
     for (const TButtonInfo& info : ButtonInfos) {

@@ -52,7 +52,6 @@ TQVToolPanel* MakeDesignPanel(TFProgramModule& owner) { return new TQVDesignPane
 
 TQVDesignPanel::TQVDesignPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlDesign) {
     setWindowTitle("Design");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumSize(86, 32);
     auto* layout = new QVBoxLayout(PClient);
     layout->setContentsMargins(0, 0, 0, 0);

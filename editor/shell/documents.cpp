@@ -193,6 +193,8 @@ void TFProgramModule::DocumentRenamed(TFFileEditor& editor) {
         sheet->SetCaption(QString::fromStdString(TabCaption(editor)));
         sheet->SetHint(QString::fromStdString(editor.FileName));
     }
+    // Windows > Files names it as its tab does.
+    if (TECMenuItem* item = WindowItemOf(&editor)) item->SetCaption(QString::fromStdString(editor.Caption()));
 }
 
 // --- tab events --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "controls/language/language.h"
 #include "controls/language/languageswitch.h"
 #include "controls/messageblock.h"
+#include "controls/pages/pagecontrol.h"
 #include "playback/dialogs/devicetest.h"
 #include "editor/shell/programmodule.h"
 #include "platform/base/exception.h"
@@ -236,6 +237,13 @@ void TFStartModule::CreateControls() {
         connect(Links[i], &QLabel::linkActivated, this, [this](const QString& address) { LinkClick(address); });
         PCWizard->widget(5)->layout()->addWidget(Links[i]);
     }
+    // The last page always says what Ok does, with or without the links.
+    auto* done = new QLabel("That is all: Ok keeps these settings and opens the program. Service > Settings changes "
+                            "them at any time.",
+                            PCWizard->widget(5));
+    done->setObjectName("LDone");
+    done->setWordWrap(true);
+    PCWizard->widget(5)->layout()->addWidget(done);
     for (int page = 0; page < 6; ++page)
         static_cast<QVBoxLayout*>(PCWizard->widget(page)->layout())->addStretch();
     PCWizard->hide();
@@ -501,7 +509,11 @@ void ShowStartModule(TFProgramModule& main, bool showExamples, const std::functi
         if (exec) exec(form);
         else form.exec();
         if (showExamples && !form.CBShowExamples->isHidden() && form.CBShowExamples->isChecked()) {
+            // A file the program was started with stays in front of them.
+            TFFileEditor* before = main.ActiveEditor();
             main.OpenDocument(examples, false);
+            if (before && before != main.ActiveEditor())
+                if (TECTabSheet* sheet = main.SheetOf(before)) main.PCFiles->SetActivePage(sheet);
             main.FollowOpenedDocuments();
         }
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "controls/messageblock.h"
 #include "editor/shell/helpviewer.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QKeySequence>
 #include <QProcess>
@@ -167,7 +168,10 @@ void TFProgramModule::ShowHelpTopic(const std::string& topic) {
             if (OpenUrl) OpenUrl(url);
         };
     }
-    FHelpViewer->ShowTopic(HelpTreeFolder(FProgramFolder, InterfaceLanguageCode()), topic);
+    // Asked from a dialog open over the main window (its Help button or F1):
+    // the viewer opens above that dialog and can be read while it is open.
+    QWidget* asking = QApplication::activeModalWidget();
+    FHelpViewer->ShowTopic(HelpTreeFolder(FProgramFolder, InterfaceLanguageCode()), topic, asking);
 }
 
 void TFProgramModule::AQuickTourExecute() {

@@ -1,11 +1,14 @@
 #include "editor/shell/helpviewer.h"
 
+#include "controls/common/toolwindows.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,7 +119,10 @@ QVariant TQVHelpBrowser::loadResource(int type, const QUrl& name) {
 
 // --- TFHelpViewer -----------------------------------------------------------------------------
 
-TFHelpViewer::TFHelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A dialog-type window (not modal): the window manager keeps it above the
+// window it stands on, where a plain window could open below the main window.
+TFHelpViewer::TFHelpViewer(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName("FHelpViewer");
     setWindowTitle(QStringLiteral("Quavertone Help"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -156,7 +162,47 @@ TFHelpViewer::TFHelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
 }
 
-bool TFHelpViewer::ShowTopic(const std::string& root, const std::string& topic) {
+void TFHelpViewer::SetOwnerWindow(QWidget* owner) {
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* top = owner ? owner->window() : nullptr;
+    if (!top || top == this) top = main;
+    if (FOwner) disconnect(FOwner, nullptr, this, nullptr);
+    FOwner = nullptr;
+    if (!top) return;
+    // Both windows need their native windows before the one can stand on
+    // the other (a window made later would take its parent's instead).
+    top->winId();
+    winId();
+    QWindow* ownerWindow = top->windowHandle();
+    if (!ownerWindow || !windowHandle()) return;
+    const bool moved = windowHandle()->transientParent() != ownerWindow;
+    windowHandle()->setTransientParent(ownerWindow);
+    FOwner = ownerWindow;
+    // The window system takes the new owner when the window is shown: a
+    // shown viewer is shown again (where it is).
+    if (moved && isVisible()) {
+        hide();
+        show();
+    }
+    if (top == main) return;
+    // The dialog goes: the viewer stays, above the main window again.
+    connect(ownerWindow, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) FollowOwner();
+    });
+    connect(ownerWindow, &QObject::destroyed, this, [this] { FollowOwner(); });
+}
+
+void TFHelpViewer::FollowOwner() { SetOwnerWindow(nullptr); }
+
+void TFHelpViewer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Where tool windows open, clear of the main window's menus; shown
+    // again, where the user left it.
+    if (!event->spontaneous()) PlaceToolWindow(*this);
+}
+
+bool TFHelpViewer::ShowTopic(const std::string& root, const std::string& topic, QWidget* asking) {
+    SetOwnerWindow(asking);
     HBViewer->SetRoot(QString::fromStdString(root));
     QUrl target = TQVHelpBrowser::NotFoundUrl();
     if (IsPlainHelpName(topic)) {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <QTextBrowser>
+#include <QPointer>
 #include <QUrl>
+#include <QWindow>
 #include <QWidget>
 
 #include <functional>
@@ -57,7 +59,10 @@ public:
 
     // Shows the topic of the tree at `root` (a plain name, without ".htm"),
     // or the not-found page; raises the window. False for the not-found page.
-    bool ShowTopic(const std::string& root, const std::string& topic);
+    // `asking` is the window that asked (a dialog open over the main window):
+    // the viewer stands above it and takes input while it is open, and goes
+    // back to standing above the main window once it closes.
+    bool ShowTopic(const std::string& root, const std::string& topic, QWidget* asking = nullptr);
     // The topic shown ("References/NewComposition"), empty for the not-found page.
     std::string ShownTopic() const;
 
@@ -67,8 +72,15 @@ public:
     // Web addresses of the pages' links (http and https only reach it).
     std::function<void(const QUrl& url)> OpenUrl;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void LinkClicked(const QUrl& url);
+    // Stands the window above `owner`'s window (the parent's when none).
+    void SetOwnerWindow(QWidget* owner);
+    void FollowOwner();
+    QPointer<QWindow> FOwner;
 };
 
 } // namespace qv

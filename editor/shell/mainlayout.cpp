@@ -385,7 +385,10 @@ void TFProgramModule::LayoutWindow() {
         SBottom->setGeometry(w - extent - splitter, 0, splitter, h);
         documents = QRect(0, 0, w - extent - splitter, h);
     } else {
-        PCTools->setGeometry(0, h - extent, w, extent);
+        // The Close, Window and Rotate buttons stand right of the tools, in a
+        // column of their own: no palette's buttons lie under them.
+        const int column = PTools && extent > 16 ? PTools->width() + 1 : 0;
+        PCTools->setGeometry(0, h - extent, std::max(0, w - column), extent);
         SBottom->setGeometry(0, h - extent - splitter, w, splitter);
         documents = QRect(0, 0, w, h - extent - splitter);
     }

@@ -21,7 +21,6 @@ TQVToolPanel* MakeModifyPanel(TFProgramModule& owner) { return new TQVModifyPane
 
 TQVModifyPanel::TQVModifyPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlModify) {
     setWindowTitle("Modify");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumWidth(74);
     auto* layout = new QVBoxLayout(PClient);
     layout->setContentsMargins(0, 0, 0, 0);

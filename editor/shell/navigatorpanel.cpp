@@ -28,7 +28,6 @@ TQVToolPanel* MakeNavigatorPanel(TFProgramModule& owner) { return new TQVNavigat
 
 TQVNavigatorPanel::TQVNavigatorPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlNavigator) {
     setWindowTitle("Navigator");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumWidth(100);
     auto* layout = new QVBoxLayout(PClient);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 #include "model/movement.h"
 #include "model/readmessages.h"
 #include "model/score.h"
+#include "playback/dialogs/dialogservices.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
@@ -119,18 +120,17 @@ bool TFProgramModule::SameFile(const std::string& a, const std::string& b) {
 std::vector<std::string> TFProgramModule::AskOpenFiles(const std::string& folder, const std::string& fileName,
                                                        bool multiple) {
     if (ChooseOpenFiles) return ChooseOpenFiles(folder, fileName, multiple);
-    const QString filter = QString::fromStdString(LanguageString("FProgramModule", 6));
-    const QString start = QString::fromStdString(fileName.empty() ? folder : (fs::path(folder) / fileName).string());
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilters(QString::fromStdString(LanguageString("FProgramModule", 6)).split(";;", Qt::SkipEmptyParts));
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+    if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
     std::vector<std::string> chosen;
-    if (multiple) {
-        for (const QString& name : QFileDialog::getOpenFileNames(this, QString(), start, filter, nullptr,
-                                                                 QFileDialog::DontUseNativeDialog))
-            chosen.push_back(name.toStdString());
-    } else {
-        const QString name =
-            QFileDialog::getOpenFileName(this, QString(), start, filter, nullptr, QFileDialog::DontUseNativeDialog);
-        if (!name.isEmpty()) chosen.push_back(name.toStdString());
-    }
+    if (ExecDialog(dialog) != QDialog::Accepted) return chosen;
+    for (const QString& name : dialog.selectedFiles()) chosen.push_back(name.toStdString());
+    if (!multiple && chosen.size() > 1) chosen.resize(1);
     return chosen;
 }
 

@@ -128,7 +128,6 @@ void PlaceTimeFrame(QFrame* frame, QFrame* inner, QLabel* label, int x, int y) {
 
 TFPlaying::TFPlaying(TFProgramModule& owner) : TQVToolPanel(owner, tlPlaying) {
     setWindowTitle(QStringLiteral("Playback"));
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     auto* layout = new QVBoxLayout(PClient);
     layout->setContentsMargins(0, 0, 0, 0);
     PPanel = new TECScrollPanel(PClient);

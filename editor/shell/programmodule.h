@@ -1052,6 +1052,9 @@ public:
     void AAboutExecute();
     void AExamplesExecute();
     void MIFExamplesClick();
+    // The user's example folder in the documents folder, made (with the
+    // program's example score in it) when missing; empty when there is none.
+    std::string UserExamplesFolder();
     void MIBookClick();
     // Shows exactly the link items whose address is a web address (the
     // textbooks only for "RUS" and "UKR"), the viewer command while the

@@ -1,6 +1,7 @@
 #include "editor/shell/settingsdialog.h"
 
 #include "controls/pages/pagecontrol.h"
+#include "controls/common/toolwindows.h"
 
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -203,13 +205,10 @@ void TFSettingsModule::PlaceFromStore() {
                         PCSettings->PageSetting().Orientation() == TECPageOrientation::poRight;
     PCSettings->setMinimumSize(content + (across ? QSize(strip, 4) : QSize(4, strip)));
     adjustSize();
+    // Where the user last put it; without a stored place the dialog opens
+    // where tool windows open (when it shows).
     const std::string bounds = FMain.Store().ReadRegString(Section, "Bounds", "");
-    if (!bounds.empty()) {
-        RestoreBounds(*this, bounds, false, true);
-        return;
-    }
-    // No stored place: the design place, kept within the screen.
-    RestoreBounds(*this, WindowBounds(*this), false, true);
+    if (!bounds.empty()) RestoreBounds(*this, bounds, false, true);
 }
 
 void TFSettingsModule::FillControls() {
@@ -578,6 +577,15 @@ void TFSettingsModule::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event); // Esc rejects
+}
+
+void TFSettingsModule::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    PlaceToolWindow(*this);
+    // The help bubble tells about the dialog, stepping out of its way.
+    const QRect frame = frameGeometry();
+    ShowHelperTopics({"Settings"}, true, frame.left(), frame.top(), frame.width(), frame.height());
 }
 
 // --- device test and volume -----------------------------------------------------------------------

@@ -29,7 +29,6 @@ TQVToolPanel* MakeSymbolsPanel(TFProgramModule& owner) { return new TQVSymbolsPa
 
 TQVSymbolsPanel::TQVSymbolsPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlSymbols) {
     setWindowTitle("Symbols");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumSize(80, 64);
     auto* layout = new QVBoxLayout(PClient);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -46,6 +46,9 @@ const TQVToolInfo& ToolInfo(int tool) {
     return ToolInfos()[static_cast<size_t>(tool)];
 }
 
+// A floating tool is a tool window of the main window: the window manager
+// keeps it above the main window, and the program's dialogs and questions
+// come above it (a stay-on-top tool would cover them).
 TQVToolPanel::TQVToolPanel(TFProgramModule& owner, TQVTool tool)
     : QWidget(&owner, Qt::Tool), FOwner(owner), FTool(tool) {
     setObjectName(QStringLiteral("TF") + QString::fromLatin1(ToolInfo(tool).Name));

@@ -1,6 +1,7 @@
 #include "editor/shell/tutorial.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/common/toolwindows.h"
 #include "controls/fretboard/guitar.h"
 #include "controls/help/xmlhelp.h"
 #include "controls/language/language.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -128,7 +130,6 @@ TFShowModule::TFShowModule(TFProgramModule& main)
     colours.setColor(QPalette::Window, QColor(RedOf(Cream), GreenOf(Cream), BlueOf(Cream)));
     setPalette(colours);
     setAutoFillBackground(true);
-    move(20, 100);
     HShow = new TECXMLHelp(this);
     HShow->setObjectName("HShow");
     HShow->SetAutosize(true);
@@ -189,6 +190,13 @@ void TFShowModule::LayoutBubble() {
     setMask(QRegion(path.toFillPolygon().toPolygon()));
     CBNotStop->setChecked(FMain.FTutorialNoStop);
     update();
+}
+
+void TFShowModule::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Where tool windows open, clear of the main window's menus; a bubble
+    // shown again stays where it was.
+    if (!event->spontaneous()) PlaceToolWindow(*this);
 }
 
 void TFShowModule::keyPressEvent(QKeyEvent* event) {

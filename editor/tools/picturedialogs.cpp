@@ -353,6 +353,8 @@ constexpr int GlyphCell = 30;
 
 TFCharProperties::TFCharProperties(TQVSettingsStore* store, QWidget* parent, int noteStyle)
     : TQVElementDialog("TFCharProperties", store, parent) {
+    // A title of its own: without one the window manager shows the program's.
+    setWindowTitle("Char");
     PNotes = Named(new QWidget(this), "PNotes");
     TQVFont font;
     font.Name = noteStyle == 1 ? JazzMusicFace : MusicFace;

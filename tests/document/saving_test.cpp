@@ -186,7 +186,7 @@ TEST_F(SavingTest, SaveAsNativeRenamesTheDocument) {
     editor.Modified = true;
     editor.DocumentKind = 1;
     Host->Ticks = 777;
-    Choices.push_back({"a.xml", TFFileEditor::sfNative});
+    Choices.push_back({"a", TFFileEditor::sfNative});
     ASSERT_TRUE(editor.SaveAs(false));
     const fs::path written = Folder / "a.sfd";
     EXPECT_EQ(editor.FileName, written.string());

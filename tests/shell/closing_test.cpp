@@ -7,6 +7,8 @@
 #include "platform/base/exception.h"
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include <sys/resource.h>
 
@@ -203,6 +205,9 @@ TEST_F(ClosingTest, SaveAsksForANameOnceThenWritesWithoutAsking) {
     form.ASave->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(TabCaptions(), std::vector<std::string>{"named"});
+    // Windows > Files names it as its tab does.
+    ASSERT_NE(form.WindowItemOf(editor), nullptr);
+    EXPECT_EQ(form.WindowItemOf(editor)->Caption().toStdString(), "named");
     EXPECT_FALSE(form.ASave->isEnabled());
     editor->QVScore->Changed();
     EXPECT_EQ(TabCaptions(), std::vector<std::string>{"named *"});
@@ -240,6 +245,27 @@ TEST_F(ClosingTest, SaveAfterSaveAsWritesTheScoreFileAnExportLeavesItSo) {
     EXPECT_TRUE(boxes.Texts.empty());
     EXPECT_EQ(written, (std::vector<std::string>{FilePath("tune.sfd").string(), FilePath("tune.sfd").string()}));
     EXPECT_FALSE(editor->Modified);
+}
+
+// A name typed with another format's extension is written in that format,
+// whatever type the dialog had chosen: "x.xml" is MusicXML, not "x.sfd".
+TEST_F(ClosingTest, SaveAsWritesTheFormatTheTypedNameSays) {
+    auto& form = MakeForm();
+    qv::TFFileEditor* editor = form.NewDefaultDocument();
+    editor->SaveServices.ChooseFile = [&](qv::TFFileEditor::TSaveRequest& request) {
+        request.FileName = FilePath("x.xml").string();
+        request.FilterIndex = qv::TFFileEditor::sfNative;
+        return true;
+    };
+    std::vector<std::string> written;
+    editor->SaveServices.WriteScore = [&](qv::TQVScore&, const std::string& name) { written.push_back(name); };
+    form.ASaveAs->trigger();
+    EXPECT_TRUE(written.empty());
+    EXPECT_FALSE(fs::exists(FilePath("x.sfd")));
+    ASSERT_TRUE(fs::is_regular_file(FilePath("x.xml")));
+    std::ifstream in(FilePath("x.xml"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<score-partwise"), std::string::npos);
 }
 
 TEST_F(ClosingTest, SaveAsOfAProtectedDocumentIsRefusedSaveWrites) {

@@ -9,6 +9,7 @@
 #include "tests/setup/execanswer.h"
 #include "tests/shell/documentfixture.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 #include <filesystem>
@@ -188,6 +189,54 @@ TEST_F(ExamplesTest, SaveAsIntoADocumentsFolderThatDoesNotExistYet) {
     EXPECT_EQ(editor->FileName, saved.string());
     EXPECT_FALSE(editor->Modified);
     EXPECT_EQ(Contents(ExamplesFile("ENU")), original);
+}
+
+// A new user has no documents folder yet: File > Examples and Save As of a
+// new score both open their dialogs in it (made, never the working
+// folder), and the example folder made for File > Examples holds the
+// program's example score.
+TEST_F(ExamplesTest, DialogsStartInTheDocumentsFolderMadeWhenMissing) {
+    const fs::path documents = Folder / "new documents";
+    {
+        std::ofstream dirs(Folder / "config" / "user-dirs.dirs");
+        dirs << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+    }
+    ASSERT_EQ(fs::path(qv::GetMyDocumentsPath()), documents);
+    qv::TFProgramModule& form = MakeForm();
+    const struct {
+        const char* Command;
+        std::function<void()> Run;
+        fs::path Folder;
+        QStringList Listed;
+    } cases[] = {
+        {"File > Examples", [&] { form.MIFExamples->Click(); }, documents / "Quavertone Calvero 7.x",
+         {"Examples.ENU.sfd"}},
+        {"Save As of a new score",
+         [&] {
+             form.NewDefaultDocument();
+             form.ASaveAs->trigger();
+         },
+         documents, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        fs::remove_all(documents);
+        QString shownIn;
+        QStringList listed;
+        {
+            qvtest::TExecAnswer answer([&](QDialog& dialog) {
+                if (auto* files = dynamic_cast<QFileDialog*>(&dialog)) {
+                    shownIn = files->directory().absolutePath();
+                    listed = files->directory().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+                }
+                return int(QDialog::Rejected);
+            });
+            c.Run();
+        }
+        EXPECT_EQ(fs::path(shownIn.toStdString()), c.Folder);
+        EXPECT_TRUE(fs::is_directory(c.Folder));
+        EXPECT_EQ(listed, c.Listed);
+    }
 }
 
 } // namespace

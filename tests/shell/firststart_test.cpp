@@ -82,6 +82,19 @@ TEST_F(FirstStartTest, ShownOnceAndTheCloseBoxStillOpensTheExamples) {
     EXPECT_EQ(Form->FEditors.size(), 1u);
 }
 
+// Started with a file of the user's, the examples open behind it.
+TEST_F(FirstStartTest, TheExamplesOpenBehindAFileTheProgramWasStartedWith) {
+    MakeUserExamples();
+    const fs::path mine = Folder / "documents" / "mine.sfd";
+    WriteTestScore(mine, 2);
+    MakeForm({mine.string()});
+    ASSERT_EQ(Form->FEditors.size(), 1u);
+    EXPECT_TRUE(Run(true, [&](TFStartModule& form) { form.CBShowExamples->setChecked(true); }));
+    ASSERT_EQ(Form->FEditors.size(), 2u);
+    ASSERT_NE(Form->ActiveEditor(), nullptr);
+    EXPECT_TRUE(qv::TFProgramModule::SameFile(Form->ActiveEditor()->FileName, mine.string()));
+}
+
 TEST_F(FirstStartTest, WithoutAnExamplesDocumentTheBoxIsHidden) {
     ProgramDir = ProgramDirWithout({"DemoFiles"});
     MakeSettingsForm();
@@ -112,6 +125,11 @@ TEST_F(FirstStartTest, WizardPagesEnableOkOnlyOnTheLastAndGrabEach) {
             QApplication::processEvents();
             SaveShellGrab(form, "wizard-page" + std::to_string(page + 1));
             states.emplace_back(form.BBPrev->isEnabled(), form.BBNext->isEnabled(), form.BBClose->isEnabled());
+            // Every page says something, the last one too when no web link is offered.
+            bool said = false;
+            for (QLabel* label : form.PCWizard->widget(page)->findChildren<QLabel*>())
+                said = said || (label->isVisible() && !label->text().trimmed().isEmpty());
+            EXPECT_TRUE(said) << "page " << page + 1;
             if (page < 5) form.BBNext->click();
         }
         form.BBPrev->click();

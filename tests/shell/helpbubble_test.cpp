@@ -17,6 +17,8 @@
 #include <QScreen>
 
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 
 namespace qvtest {
@@ -212,8 +214,24 @@ TEST_F(HelpBubbleTest, EveryTopicHasItsEnglishPage) {
     std::vector<std::string> missing;
     for (const std::string& topic : qv::HelperTopicNames())
         if (!fs::exists(source / "bubble" / (topic + ".xml"))) missing.push_back("bubble/" + topic);
-    for (const char* dialog : {"Settings", "Lessons"})
-        if (!fs::exists(source / "bubble" / (std::string(dialog) + ".xml"))) missing.push_back(dialog);
+    // The dialogs', choosers' and tools' own topics: those named here and
+    // every literal one the code hands the bubble.
+    std::set<std::string> dialogs = {"Settings",       "Lessons",        "NewComposition",  "NewFileData",
+                                     "NewFileGeneral", "NewFilePage",    "PartProperties",  "StaffProperties",
+                                     "VoiceProperties", "CompositionProperties", "SectionProp", "DrumStyle",
+                                     "Vorschlag",      "ChordMode",      "MeasureUnion",    "AlignMeasure",
+                                     "Sounds"};
+    const std::regex call("ShowHelperTopics\\(\\{\"([^\"]+)\"");
+    for (const char* folder : {"editor", "controls", "playback"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(QV_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+                dialogs.insert((*m)[1].str());
+        }
+    for (const std::string& dialog : dialogs)
+        if (!fs::exists(source / "bubble" / (dialog + ".xml"))) missing.push_back(dialog);
     std::set<std::string> pages;
     for (bool document : {false, true})
         for (bool quick : {false, true})
@@ -228,7 +246,7 @@ TEST_F(HelpBubbleTest, EveryTopicHasItsEnglishPage) {
     EXPECT_EQ(pages.size(), 12u);
     for (const std::string& page : pages)
         if (!fs::exists(source / "panel" / page)) missing.push_back("panel/" + page);
-    EXPECT_TRUE(missing.empty()) << missing.front();
+    for (const std::string& name : missing) ADD_FAILURE() << "no page: " << name;
 }
 
 TEST_F(HelpBubbleTest, GrabTheBubbleWithATip) {

@@ -14,6 +14,7 @@
 #include "editor/chords/forms/chordpartpopups.h"
 #include "editor/chords/forms/chordproperties.h"
 #include "editor/document/chorditemeditor.h"
+#include "editor/document/lanes/hostforms.h"
 #include "editor/shell/newswindow.h"
 #include "editor/shell/publishing.h"
 #include "platform/base/codepage.h"
@@ -131,6 +132,12 @@ TEST_F(LanguagesTest, EveryTextOfTheMainFormAndItsFormsComesBackInEnglish) {
     forms.push_back({"FAllChords", std::make_unique<qv::TFAllChords>(library, &form.Store(), &caller), never, {}});
     forms.push_back({"FNewsModule", std::make_unique<qv::TFNewsModule>(form), never, {}});
     forms.push_back({"FUrlName", std::make_unique<qv::TFUrlName>(form.Store(), &form), never, {}});
+    // A document's lane windows, floated.
+    for (const qv::TQVLaneKind kind :
+         {qv::TQVLaneKind::lkVelocity, qv::TQVLaneKind::lkPlayback, qv::TQVLaneKind::lkTempo, qv::TQVLaneKind::lkLyrics,
+          qv::TQVLaneKind::lkEvents, qv::TQVLaneKind::lkSounds, qv::TQVLaneKind::lkSplit})
+        forms.push_back({qv::TQVLaneHostForm::SectionOf(kind),
+                         std::make_unique<qv::TQVLaneHostForm>(nullptr, kind, &form.Store(), &form), never, {}});
     for (TOpenForm& open : forms) {
         std::function<bool(const QObject&)> skip = open.Skip;
         if (open.Key == "FChooseChordAdd")

@@ -48,7 +48,9 @@ TEST_F(MainLayoutTest, RotateTogglesBetweenBottomAndRightAndWritesTheOrientation
     auto* panel = new TCountingPanel(form, qv::tlDesign);
     form.InstallToolPanel(qv::tlDesign, panel);
     const int client = form.PToolsClient->height();
-    EXPECT_EQ(ToolArea(form), QRect(0, client - 110, form.PToolsClient->width(), 110));
+    // The Close, Window and Rotate column stands right of the tools.
+    EXPECT_EQ(ToolArea(form), QRect(0, client - 110, form.PToolsClient->width() - form.PTools->width() - 1, 110));
+    EXPECT_LE(ToolArea(form).right(), form.PTools->x());
     EXPECT_FALSE(form.IsToolsVertical());
     EXPECT_FALSE(form.HSTools->isHidden());
     EXPECT_TRUE(form.HSTools1->isHidden());

@@ -6,12 +6,15 @@
 
 #include "controls/buttons/charbutton.h"
 #include "controls/pages/pagecontrol.h"
+#include "controls/scroll/scrollpanel.h"
 #include "controls/settings/hotkeys.h"
 #include "editor/document/fileeditor.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/notespanel.h"
 #include "model/score.h"
 #include "scorewindow/window.h"
+
+#include <QTest>
 
 namespace qvtest {
 namespace {
@@ -80,6 +83,38 @@ TEST_F(NotesPanelTest, DockedAndFloatingTheButtonsFollowThePlace) {
     // Attach on the palette docks it again.
     notes.CBAttachClick(*notes.CBAttach);
     EXPECT_TRUE(form.IsToolAttached(qv::tlNotes));
+}
+
+// At a narrower main window the docked palette's row is wider than its
+// room: no button lies under the Close, Window and Rotate column beside the
+// tabs, the scroll arrow shows, and its clicks bring the last button into
+// view.
+TEST_F(NotesPanelTest, ANarrowWindowScrollsThePaletteClearOfTheToolButtons) {
+    for (const bool ownStyle : {true, false}) {
+        SCOPED_TRACE(ownStyle ? "own style" : "system style");
+        Form.reset();
+        auto& form = MakeForm();
+        form.Settings().SetOwnInterface(ownStyle);
+        ShowMainForm(form, 1100, 700);
+        form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+        QApplication::processEvents();
+        qv::TFNotes* notes = form.NotesPalette();
+        ASSERT_NE(notes, nullptr);
+        qv::TECScrollPanel* row = notes->SPNotes;
+        const auto rightOf = [&](const QWidget* w) { return w->mapTo(form.PToolsClient, QPoint(w->width(), 0)).x(); };
+        ASSERT_TRUE(form.PTools->isVisible());
+        const int column = form.PTools->x();
+        EXPECT_LE(rightOf(row), column);
+        EXPECT_LE(rightOf(form.ToolSheet(qv::tlNotes)), column);
+        ASSERT_GT(notes->CBStopped->x() + notes->CBStopped->width(), row->width()) << "the row is wider than its room";
+        ASSERT_TRUE(row->ArrowShown(qv::TECArrowDirection::Right));
+        for (int click = 0; click < 60 && row->ArrowShown(qv::TECArrowDirection::Right); ++click) {
+            QWidget* arrow = row->Arrow(qv::TECArrowDirection::Right);
+            QTest::mouseClick(arrow, Qt::LeftButton, Qt::NoModifier, arrow->rect().center());
+        }
+        EXPECT_LE(notes->CBStopped->x() + notes->CBStopped->width(), row->width());
+        EXPECT_GE(notes->CBStopped->x(), 0);
+    }
 }
 
 TEST_F(NotesPanelTest, TheToolArmsTheWindowsOfTheActiveDocument) {

@@ -2,8 +2,12 @@
 // back, Cancel, the default buttons, the metronome test and the values the
 // dialog corrects (held values no button stands for, port, timbre, picture).
 #include "tests/shell/settingsfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "editor/shell/settingsdialog.h"
+#include "controls/help/xmlhelp.h"
+#include "editor/shell/helpbubble.h"
+#include "editor/shell/helpviewer.h"
 #include "editor/tools/popups/stylepopups.h"
 #include "controls/buttons/charbutton.h"
 #include "editor/palettes/choosers.h"
@@ -24,7 +28,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 namespace qvtest {
 namespace {
@@ -424,6 +430,53 @@ TEST_F(SettingsDialogTest, MetronomePanelOpensRecordPlayOnTopAndTheCommandStopsT
     EXPECT_EQ(page, qv::spRecord);
     EXPECT_EQ(released, 1);
     EXPECT_FALSE(Form->PlaybackModule()->MidiInputOpen());
+}
+
+// Help asked from the open dialog (F1, its Help button) opens above it and
+// can be read and used while it is open (not blocked by it); once the
+// dialog goes, the help stays, above the main window. The help bubble tells
+// about the dialog while it is open.
+TEST_F(SettingsDialogTest, HelpOpensAboveTheDialogAndTheBubbleTellsAboutIt) {
+    qv::TFProgramModule& form = MakeSettingsForm();
+    ShowMainForm(form);
+    form.AHelperExecute();
+    ASSERT_TRUE(form.FHelperModule);
+    bool opened = false, visibleWhileOpen = false, aboveTheDialog = false;
+    std::vector<std::string> bubbleWhileOpen, shownAfterBack;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TFSettingsModule*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opened = true;
+        bubbleWhileOpen = form.FHelperModule->HHelper->Topics();
+        QTest::keyClick(dialog, Qt::Key_F1);
+        qv::TFHelpViewer* viewer = form.HelpViewer();
+        if (viewer) {
+            visibleWhileOpen = viewer->isVisible();
+            aboveTheDialog = viewer->windowHandle() && viewer->windowHandle()->transientParent() == dialog->windowHandle();
+            // A second page, then Back clicked in the viewer's own window:
+            // the click reaches it only when the dialog does not block it.
+            form.ShowHelpTopicHook("Devices");
+            QApplication::processEvents();
+            const QPoint back = viewer->BBack->mapTo(viewer, viewer->BBack->rect().center());
+            QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, Qt::NoModifier, back);
+            shownAfterBack.push_back(viewer->ShownTopic());
+        }
+        dialog->BBCancel->click();
+    });
+    form.ASettings->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(bubbleWhileOpen, std::vector<std::string>{"Settings.xml"});
+    ASSERT_NE(form.HelpViewer(), nullptr);
+    EXPECT_TRUE(visibleWhileOpen);
+    EXPECT_TRUE(aboveTheDialog);
+    EXPECT_EQ(shownAfterBack, std::vector<std::string>{"ProgSettings"});
+    // The dialog went: the help is still shown, above the main window; the
+    // bubble is back at the main form's context.
+    QApplication::processEvents();
+    EXPECT_TRUE(form.HelpViewer()->isVisible());
+    ASSERT_NE(form.HelpViewer()->windowHandle(), nullptr);
+    EXPECT_EQ(form.HelpViewer()->windowHandle()->transientParent(), form.windowHandle());
+    EXPECT_NE(form.FHelperModule->HHelper->Topics(), std::vector<std::string>{"Settings.xml"});
 }
 
 // "&Ok" reaches the parts that show settings of their own: new note keys

@@ -13,18 +13,22 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/toolpanel.h"
+#include "editor/shell/helpviewer.h"
 #include "platform/audio/capturehost.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
 #include <QToolButton>
+#include <QWindow>
 #include <QLayout>
 #include <QMouseEvent>
 
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace qvtest {
@@ -404,6 +408,96 @@ TEST_F(ToolPanelsTest, FloatingWindowsOpenBesideTheScoreClearOfTheMenus) {
     form.PCTools->SetActivePage(form.ToolSheet(qv::tlNavigator));
     form.SBUnttachToolClick();
     EXPECT_EQ(form.ToolPanel(qv::tlNavigator)->pos(), QPoint(10, 330));
+}
+
+// The metronome, the settings dialog and the help window open by the rule
+// of the floating tool windows: clear of the main window's menu and tool
+// bars, and where the user last put them.
+TEST_F(ToolPanelsTest, MetronomeSettingsAndHelpOpenClearOfTheMenus) {
+    auto& form = ShowMainForm(MakeForm(), 900, 620);
+    qv::TQVToolWindowArea area;
+    ASSERT_TRUE(form.ToolWindowArea(area));
+    ASSERT_FALSE(area.Bars.isEmpty());
+    QRect settingsFrame;
+    form.ExecSettingsDialog = [&](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        settingsFrame = dialog.frameGeometry();
+        dialog.move(area.Free.left() + 30, area.Free.top() + 40);
+        return int(QDialog::Rejected);
+    };
+    const struct {
+        const char* What;
+        std::function<QWidget*()> Open;
+        std::function<void()> Close;
+    } windows[] = {
+        {"the metronome",
+         [&] {
+             form.AMetronome->trigger();
+             return form.FMetronome.data();
+         },
+         [&] { form.AMetronome->trigger(); }},
+        {"the help window",
+         [&] {
+             form.AContents->trigger();
+             return static_cast<QWidget*>(form.HelpViewer());
+         },
+         [&] { form.HelpViewer()->hide(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.What);
+        QWidget* window = w.Open();
+        ASSERT_TRUE(window && window->isVisible());
+        QApplication::processEvents();
+        EXPECT_FALSE(window->frameGeometry().intersects(area.Bars)) << window->frameGeometry().y();
+        EXPECT_TRUE(area.Free.intersects(window->frameGeometry()));
+        // Put elsewhere by the user, it comes back there.
+        const QPoint put(area.Free.left() + 20, area.Free.top() + 30);
+        window->move(put);
+        w.Close();
+        QApplication::processEvents();
+        window = w.Open();
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(window->pos(), put);
+        w.Close();
+    }
+    // Service > Settings: the same, its place stored with the dialog. A
+    // dialog taller than the room below the bars (a small screen) is as low
+    // as the screen lets it be.
+    const QRect screen = form.screen()->availableGeometry();
+    const auto expectClear = [&] {
+        if (settingsFrame.height() <= screen.bottom() - area.Bars.bottom())
+            EXPECT_FALSE(settingsFrame.intersects(area.Bars)) << settingsFrame.y();
+        else
+            EXPECT_EQ(settingsFrame.bottom(), screen.bottom());
+    };
+    form.ASettings->trigger();
+    ASSERT_FALSE(settingsFrame.isEmpty());
+    expectClear();
+    form.ASettings->trigger();
+    expectClear();
+    EXPECT_EQ(settingsFrame.left(), std::min(area.Free.left() + 30, screen.right() + 1 - settingsFrame.width()));
+    if (settingsFrame.height() <= screen.bottom() - area.Bars.bottom())
+        EXPECT_EQ(settingsFrame.top(), area.Free.top() + 40);
+}
+
+// A floated palette is a tool window of the main window (kept above it by
+// the window manager), not a stay-on-top window: the quit question and the
+// file dialogs come above it.
+TEST_F(ToolPanelsTest, FloatingToolsStayAboveTheMainWindowNotAboveItsDialogs) {
+    auto& form = ShowMainForm(MakeForm(), 900, 620);
+    for (const qv::TQVTool tool : {qv::tlNotes, qv::tlSymbols, qv::tlDesign, qv::tlModify, qv::tlNavigator}) {
+        SCOPED_TRACE(qv::ToolInfo(tool).Name);
+        ASSERT_NE(form.ToolSheet(tool), nullptr);
+        form.PCTools->SetActivePage(form.ToolSheet(tool));
+        form.SBUnttachToolClick();
+        QWidget* panel = form.ToolPanel(tool);
+        ASSERT_TRUE(panel && panel->isWindow() && panel->isVisible());
+        EXPECT_EQ(panel->windowType(), Qt::Tool);
+        EXPECT_FALSE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+        ASSERT_NE(panel->windowHandle(), nullptr);
+        EXPECT_EQ(panel->windowHandle()->transientParent(), form.windowHandle());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/shell/helpbubble.h"
 #include "editor/shell/tutorial.h"
+#include "controls/common/toolwindows.h"
 #include "editor/shell/tutorialscript.h"
 #include "model/item.h"
 #include "model/mark.h"
@@ -301,6 +302,27 @@ TEST_F(TutorialTest, PlainBubblesCloseOnTheirTimeStopBubblesWait) {
     Key(WaitingBubble(), Qt::Key_Escape);
     ASSERT_TRUE(RunUntil([&] { return !form.TutorialRunning(); }));
     EXPECT_NE(Editor("Continued"), nullptr);
+}
+
+// A step bubble opens where tool windows open: clear of the main window's
+// menu and tool bars.
+TEST_F(TutorialTest, StepBubblesOpenClearOfTheMenus) {
+    qv::TFProgramModule& form = Make({{"Notes", "<x><s><help>Lesson1</help><show time=60000>Welcome.xml</show></s>"
+                                                "<s><wait time=60000></wait></s></x>"}});
+    qv::TQVToolWindowArea area;
+    ASSERT_TRUE(form.ToolWindowArea(area));
+    ASSERT_FALSE(area.Bars.isEmpty());
+    qv::TFShowModule* shown = nullptr;
+    form.StartTutorial("Notes");
+    ASSERT_TRUE(RunUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* bubble = dynamic_cast<qv::TFShowModule*>(widget); bubble && bubble->isVisible()) shown = bubble;
+        return shown != nullptr;
+    }));
+    EXPECT_FALSE(shown->frameGeometry().intersects(area.Bars)) << shown->frameGeometry().y();
+    EXPECT_TRUE(area.Free.intersects(shown->frameGeometry()));
+    form.StopTutorial();
+    ASSERT_TRUE(RunUntil([&] { return !form.TutorialRunning(); }));
 }
 
 TEST_F(TutorialTest, OkClosesTheModalDialogNeverTheMainWindow) {

@@ -292,6 +292,8 @@ TEST_F(PictureDialogsTest, SaveWritesThePictureBytes) {
 TEST_F(PictureDialogsTest, MusicCharacterDialogAnswersThePressedGlyph) {
     On<TFCharProperties>([](TFCharProperties& d) {
         EXPECT_EQ(d.GetChar(), 0);
+        // A title of its own, never the program's name.
+        EXPECT_EQ(d.windowTitle().toStdString(), "Char");
         return ClickOk(d);
     });
     EXPECT_FALSE(Tools->CharProperties()) << "nothing pressed: nothing inserted";
