@@ -1110,6 +1110,26 @@ void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
             if (!FSlides.count(liga)) liga->Data().SetU16(LigaRec::Span, 0);
             continue;
         }
+        // A grace note's slur to a chord goes to the chord's note nearest to
+        // the grace note's pitch, not round the whole chord from the note
+        // the file ends it on.
+        bool toChord = false;
+        if (dynamic_cast<const TQVVorschlag*>(note->Owner()))
+            if (const TQVMeasure* home = dynamic_cast<const TQVMeasure*>(last->Owner())) {
+                const auto stepOf = [](const TQVNote& n) {
+                    const uint8_t p = n.Data().U8(NoteRec::Pitch);
+                    return 7 * (p >> 4) + (p & 15);
+                };
+                const int own = stepOf(*note);
+                for (TQVItem* item : home->Items()) {
+                    auto* partner = dynamic_cast<TQVNote*>(item);
+                    if (!partner || partner->ItemType() != itNote || partner->VoiceCode() != last->VoiceCode() ||
+                        partner->Position() != last->Position())
+                        continue;
+                    if (partner != last) toChord = true;
+                    if (std::abs(stepOf(*partner) - own) < std::abs(stepOf(*last) - own)) last = partner;
+                }
+            }
         liga->Data().SetU8(LigaRec::EndVoice, last->VoiceCode());
         // A grace note's slur to its note bends away from the grace note's
         // stem, unless the file places it.
@@ -1124,7 +1144,11 @@ void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
         const int fromStaff = note->VoiceCode() >> 4;
         const int toStaff = last->VoiceCode() >> 4;
         for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
-            int y = liga->GetEndY(vs) + height + ((liga->GetViewFlags(vs) & 1) ? d : -d);
+            // Beside a chord's head the other heads stand over and under
+            // it: the slur ends at the head's lower (or upper) left.
+            const int side = toChord ? d / 2 : d;
+            if (toChord && !FPlacedSlurs.count(liga)) liga->SetEndX(vs, ToI16(liga->GetEndX(vs) - d));
+            int y = liga->GetEndY(vs) + height + ((liga->GetViewFlags(vs) & 1) ? side : -side);
             if (fromStaff > toStaff) y -= staffDistance;
             else if (fromStaff < toStaff) y += staffDistance;
             liga->SetEndY(vs, ToI16(y));

@@ -637,5 +637,43 @@ TEST_F(WrittenMarksTest, AWholeMeasureRestStandsInTheMiddleOfItsMeasure) {
     EXPECT_EQ(shown, 1);
 }
 
+// A slurred grace note before a chord, read from a file that ends the slur
+// on the chord's lowest note: the slur is a short curve from the grace
+// note to the chord's note nearest to it, clear of every head of the chord,
+// not a hook round the whole chord.
+TEST_F(WrittenMarksTest, AGraceNotesSlurGoesToTheNearestNoteOfItsChord) {
+    TFProgramModule& form = MakeCommandForm();
+    form.resize(1280, 800);
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/musicxml/grace-chord.xml", false));
+    TFFileEditor* editor = form.ActiveEditor();
+    ASSERT_TRUE(editor && editor->QVWindow);
+    TQVScore& score = *editor->QVScore;
+    TWrittenPicture(*editor->QVWindow, 300).Save("written-grace-chord");
+    const std::vector<TWrittenBox> boxes = Boxes(score, 1);
+    const auto slurs = OfType(boxes, itLiga);
+    ASSERT_EQ(slurs.size(), 1u);
+    const TQVCalcItem& slur = *slurs[0].Item;
+    const int32_t space = slur.Row->LineDistance;
+    // The heads of the chord at tick 0 (the grace note is in a group).
+    std::vector<TWrittenBox> chord;
+    for (const TWrittenBox& b : OfType(boxes, itNote))
+        if (b.Item->Tick == 0 && b.Item->Row == slur.Row && !dynamic_cast<const TQVVorschlag*>(b.Item->Item->Owner()))
+            chord.push_back(b);
+    ASSERT_EQ(chord.size(), 3u);
+    const TWrittenBox* top = &chord[0];
+    for (const TWrittenBox& head : chord) {
+        EXPECT_FALSE(ArchThrough(score, slur, head.Box)) << "the slur through the head at " << head.Box.Top;
+        if (head.Box.Top < top->Box.Top) top = &head;
+    }
+    // It ends by the top note (C5, next to the grace note's D5), within a
+    // space of its head.
+    const auto points = ArchPoints(score, slur);
+    ASSERT_FALSE(points.empty());
+    const auto [x, y] = points.back();
+    EXPECT_LE(std::abs(y - (top->Box.Top + top->Box.Bottom) / 2.0), space) << "the slur's end at " << y;
+    EXPECT_LE(x, top->Box.Left + space / 2.0);
+}
+
 } // namespace
 } // namespace qvtest
