@@ -54,7 +54,7 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
-    FPiece->TempoUnstated = true; // until the file gives a tempo
+    FPiece->SetTempoUnstated(true); // until the file gives a tempo
     SetImportedScorePage(FScore);
 
     std::vector<char> bytes;
@@ -335,7 +335,7 @@ void TQVMusicXMLReader::Handle(int index) {
     case Color: case Directive: case Pedal: case OctaveShift: case Size: case Segno: case Coda: case Metronome:
     case BeatUnit: case BeatUnitDot: case PerMinute: case Sound: case Tempo: case Ffff: case Fffff: case Ffffff:
     case Pppp: case Ppppp: case Pppppp: case Sfp: case Sfpp: case Rf: case Rfz: case Sffz: case Sfzp: case Pf: case N:
-    case OtherDynamics: case Rehearsal:
+    case OtherDynamics: case Rehearsal: case Offset:
         HandleDirections(tag);
         return;
 
@@ -415,6 +415,7 @@ void TQVMusicXMLReader::Forget(TQVItem* item) {
     ForgetPointer(FLyric, item);
     ForgetPointer(FSlur, item);
     ForgetPointer(FHairpin, item);
+    ForgetPointer(FHairpinStopped, item);
     std::erase_if(FOctaveShifts, [&](const TOctaveShift& shift) { return WithinItem(shift.Mark, item); });
     ForgetPointer(FBracketMark, item);
     ForgetPointer(FTrill, item);

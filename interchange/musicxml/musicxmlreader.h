@@ -357,6 +357,7 @@ private:
     TQVLyric* FLyric = nullptr;    // the current lyric or display text
     TQVLiga* FSlur = nullptr;
     TQVMark* FHairpin = nullptr;
+    TQVMark* FHairpinStopped = nullptr; // the hairpin the direction being read stopped
     // The octave lines of the part being read, each on its staff, from where
     // it starts to where it stops (EndMeasure -1 while it is open).
     struct TOctaveShift {
@@ -394,6 +395,7 @@ private:
     TQVMeasure* FDirectionMeasure = nullptr;
     int FDirectionItems = 0;
     void FinishDirection();
+    void OffsetDirection(std::string_view divisions);
 
     // Barlines, lyrics, chord symbols and frames.
     int FBarlinePosition = 0;
