@@ -286,7 +286,10 @@ void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
     // Words that follow others of the credit without a position of their own.
     if (!hasX && !hasY && FCreditTexts.size() > FCreditStart) {
         TQVText* previous = FCreditTexts.back().Text;
-        if (!previous->Lines.empty()) previous->Lines.back() += " " + lines.front();
+        if (!previous->Lines.empty()) {
+            previous->Lines.back() += " " + lines.front();
+            CutText(previous->Lines.back(), MaxTextUnits, tag.Name);
+        }
         previous->Lines.insert(previous->Lines.end(), lines.begin() + 1, lines.end());
         return;
     }
@@ -699,8 +702,11 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case DisplayText: {
         if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
-        if (TPartNames* names = PartNames(FPart))
-            (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
+        if (TPartNames* names = PartNames(FPart)) {
+            std::string& name = parent == PartNameDisplay ? names->Full : names->Short;
+            name += tag.RawText;
+            CutText(name, MaxNameUnits, tag.Name);
+        }
         return;
     }
     case AccidentalText: {

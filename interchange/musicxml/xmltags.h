@@ -112,6 +112,7 @@ public:
     void Parse(std::vector<char> bytes, bool direct = true);
 
     const std::vector<TQVTag>& Tags() const { return FTags; }
+    std::vector<TQVTag>& Tags() { return FTags; }
     int MaxLevel() const { return FMaxLevel; }
     // Whether the last document was read in the direct pass.
     bool ReadDirectly() const { return FDirect; }
