@@ -12,7 +12,8 @@
 // error). BM_ImportManyParts reads a score of thousands of one-measure
 // parts; BM_LayOutManyParts lays that score out again as just read (every
 // column record made anew) and paginates it. BM_ExportMusicXML writes the
-// imported and laid-out score as MusicXML into memory.
+// imported and laid-out score as MusicXML into memory. BM_ImportLongText
+// reads a score whose part name, words or lyric is megabytes long.
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "model/measure.h"
@@ -346,6 +347,42 @@ void BM_LayOutManyParts(benchmark::State& state) {
     SetLayoutDriverFactory({});
 }
 
+// A one-part score whose part name (Kind 0), words (1) or lyric syllable (2)
+// is a text of the given megabytes.
+std::string LongText(int kind, int megabytes) {
+    const std::string text(static_cast<size_t>(megabytes) << 20, 'a');
+    const std::string name = kind == 0 ? text : "Voice";
+    const std::string words =
+        kind == 1 ? "<direction><direction-type><words>" + text + "</words></direction-type></direction>" : "";
+    const std::string lyric = kind == 2 ? "<lyric><syllabic>single</syllabic><text>" + text + "</text></lyric>" : "";
+    return "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list><score-part id=\"P1\"><part-name>" +
+           name + "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>"
+           "<divisions>1</divisions></attributes>" + words + "<note><pitch><step>C</step><octave>5</octave></pitch>"
+           "<duration>4</duration><type>whole</type>" + lyric + "</note></measure></part></score-partwise>";
+}
+
+// Reading and laying out a score with one very long text: the text is cut
+// to what the score can show, so the time and memory do not grow with it.
+// The peak memory of the process is in "max_rss_mb".
+void BM_ImportLongText(benchmark::State& state) {
+    InstallLayoutEngine();
+    const std::string xml = LongText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<uint8_t> bytes(xml.begin(), xml.end());
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    for (auto _ : state) {
+        TQVScore score;
+        TQVMemoryStream stream(bytes);
+        score.BeginUpdate();
+        score.LoadFromMusicXML(stream);
+        score.EndUpdate();
+        state.counters["problems"] = static_cast<double>(score.ReadProblems.size());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    SetLayoutDriverFactory({});
+}
+
 void BM_ExportMusicXML(benchmark::State& state) {
     InstallLayoutEngine();
     const std::string xml = GenerateScore();
@@ -376,6 +413,11 @@ BENCHMARK(BM_ImportLongMeasure)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMill
 BENCHMARK(BM_ImportManyParts)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayOutManyParts)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportMusicXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLongText)
+    ->ArgNames({"kind", "mb"})
+    ->ArgsProduct({{0, 1, 2}, {1, 20}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
     // Titles and the layout measure texts without a display.

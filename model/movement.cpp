@@ -324,7 +324,7 @@ void TQVPiece::SetJazzSwing(bool flag) {
 void TQVPiece::SetTempo(int value) {
     // The layout divides by the tempo: keep it above 0.
     value = std::clamp(value, 1, 0xFFFF);
-    TempoUnstated = false;
+    SetTempoUnstated(false);
     if (value == Tempo()) return;
     FData.SetU16(PieceRec::Tempo, static_cast<uint16_t>(value));
     if (FScore) FScore->NotifyChanged(this);

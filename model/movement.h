@@ -36,7 +36,7 @@ constexpr size_t X = 16;               // i16
 constexpr size_t Y = 18;               // i16
 constexpr size_t PageCount = 20;       // i32
 constexpr size_t Time = 24;            // i32, seconds x 100
-constexpr size_t Flags = 28;           // bit 0 mute
+constexpr size_t Flags = 28;           // bit 0 mute, bit 7 tempo unstated
 constexpr size_t JazzSwing = 29;
 constexpr size_t Scale = 32;           // f64, percent; 0 = the score's
 constexpr size_t StaffInterval = 40;   // extended, tenths of a millimetre
@@ -159,8 +159,10 @@ public:
     // Tempos below 1 are stored as 1.
     void SetTempo(int value);
     // The file the piece was read from gave no tempo (the reader's default
-    // plays): a writer leaves it unstated. Cleared by SetTempo, not stored.
-    bool TempoUnstated = false;
+    // plays): a writer leaves it unstated. Kept in bit 7 of the record's
+    // flags, so that a score file saved from it keeps it; cleared by SetTempo.
+    bool TempoUnstated() const { return FData.Bit(PieceRec::Flags, 7); }
+    void SetTempoUnstated(bool flag) { FData.SetBit(PieceRec::Flags, 7, flag); }
     void SetPickup(uint16_t value);
     void SetSeparate(bool flag);
     void SetMute(bool flag);

@@ -63,6 +63,7 @@ void TQVGPReader::Execute() {
         ReadChannels();
         const int measures = ReadCount(MaxMeasures, "Error reading!", 0);
         const int tracks = ReadCount(MaxTracks, "Error reading!", 0);
+        CheckSize(measures, tracks);
         // A measure header is at least its flag byte, a track 98 bytes.
         Need(measures, 1);
         Need(tracks, 98);
@@ -118,6 +119,14 @@ int TQVGPReader::ReadCount(int limit, const char* message, int size) {
     if (count < 0) Damaged();
     Need(count, size);
     return count;
+}
+
+void TQVGPReader::CheckSize(int measures, int tracks) {
+    const int64_t cells = int64_t{measures} * tracks;
+    if (cells <= MaxMeasureCells) return;
+    throw EQVError("The Guitar Pro file is too large to open: " + std::to_string(measures) + " measures of " +
+                   std::to_string(tracks) + " tracks make " + std::to_string(cells) +
+                   " measures to lay out (at most " + std::to_string(MaxMeasureCells) + ")");
 }
 
 void TQVGPReader::ReadSongInfo() {

@@ -56,6 +56,10 @@ public:
     static constexpr int MaxNoticeLines = 1000;
     static constexpr int MaxMeasures = 64000;
     static constexpr int MaxTracks = 1000;
+    // The measures of all tracks (measures x tracks) a file may have: what
+    // the program lays out in a few seconds. A file of more is refused from
+    // its header, before anything of it is built.
+    static constexpr int64_t MaxMeasureCells = 100000;
     static constexpr int MaxBeats = 10000;
     static constexpr int MaxBendPoints = 1000;
     static constexpr int MaxTremoloPoints = 10000;
@@ -91,6 +95,8 @@ private:
     // A count read from the file: above Limit raises Message; more items of
     // Size bytes than are left raise the damage error.
     int ReadCount(int limit, const char* message, int size);
+    // Refuses a file of more measures of all its tracks than MaxMeasureCells.
+    void CheckSize(int measures, int tracks);
 
     // --- what is built (gpbuild.cpp) ---
     void StartPiece();

@@ -179,8 +179,12 @@ void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
     }
     case Text:
         if (parent != Lyric || !FLyric) return;
-        if (FElision && !FLyric->Lines.empty()) FLyric->Lines.back() += *FElision + std::string(tag.Text);
-        else FLyric->Lines.push_back(std::string(tag.Text));
+        if (FElision && !FLyric->Lines.empty()) {
+            FLyric->Lines.back() += *FElision + std::string(tag.Text);
+            CutText(FLyric->Lines.back(), MaxTextUnits, tag.Name);
+        } else {
+            FLyric->Lines.push_back(std::string(tag.Text));
+        }
         FElision.reset();
         return;
     default: return;

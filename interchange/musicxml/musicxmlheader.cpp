@@ -37,17 +37,6 @@ int FineUnits(double tenths) {
     return static_cast<int>(std::clamp<int64_t>(Round(tenths * 96 / 254 + 0.0001), -4000, 4000)) * 8;
 }
 
-// A part name: a carriage return (written as a character reference) is a
-// line break.
-std::string PartNameText(std::string_view raw) {
-    std::string name;
-    for (char c : raw) {
-        if (c == '\r') name += "\r\n";
-        else name += c;
-    }
-    return name;
-}
-
 // The accolade that draws a part group's symbol: a brace, the bracket with
 // hooks, or the square bracket (also for a plain line); -1 draws none.
 int GroupSymbolKind(std::string_view symbol) {
@@ -116,19 +105,30 @@ void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
 
 namespace {
 
-// The lines of a text: a carriage return breaks the line; blanks around a
-// line and empty lines go.
+// The lines of a text: a line end (a carriage return, a line feed or both)
+// breaks the line; blanks around a line and empty lines go.
 std::vector<std::string> TextLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find('\r', start);
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = Trim(text.substr(start, end - start));
         if (!line.empty()) lines.emplace_back(line);
         start = end + 1;
     }
     return lines;
+}
+
+// A part name: its lines as the model keeps them, each line end a carriage
+// return and line feed.
+std::string PartNameText(std::string_view raw) {
+    std::string name;
+    for (const std::string& line : TextLines(raw)) {
+        if (!name.empty()) name += "\r\n";
+        name += line;
+    }
+    return name;
 }
 
 // The text kind of a credit type.
@@ -286,7 +286,10 @@ void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
     // Words that follow others of the credit without a position of their own.
     if (!hasX && !hasY && FCreditTexts.size() > FCreditStart) {
         TQVText* previous = FCreditTexts.back().Text;
-        if (!previous->Lines.empty()) previous->Lines.back() += " " + lines.front();
+        if (!previous->Lines.empty()) {
+            previous->Lines.back() += " " + lines.front();
+            CutText(previous->Lines.back(), MaxTextUnits, tag.Name);
+        }
         previous->Lines.insert(previous->Lines.end(), lines.begin() + 1, lines.end());
         return;
     }
@@ -699,8 +702,11 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case DisplayText: {
         if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
-        if (TPartNames* names = PartNames(FPart))
-            (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
+        if (TPartNames* names = PartNames(FPart)) {
+            std::string& name = parent == PartNameDisplay ? names->Full : names->Short;
+            name += tag.RawText;
+            CutText(name, MaxNameUnits, tag.Name);
+        }
         return;
     }
     case AccidentalText: {

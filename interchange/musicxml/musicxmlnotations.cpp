@@ -24,6 +24,8 @@
 #include "platform/base/units.h"
 #include "platform/graphics/canvas.h"
 
+#include <cmath>
+
 namespace qv {
 
 using namespace musicxml;
@@ -853,6 +855,36 @@ void TQVMusicXMLReader::FinishDirection() {
     }
 }
 
+// A direction's offset (in divisions, after its types) says where in the
+// measure it stands from the time cursor: its dynamics, hairpins, words and
+// pedal marks move there, within the measure, and a hairpin it stops ends
+// there.
+void TQVMusicXMLReader::OffsetDirection(std::string_view divisions) {
+    if (!FMeasure || FDirectionMeasure != FMeasure) return;
+    double value = 0;
+    if (!TryFloat(divisions, value) || !std::isfinite(value) || FDivisions <= 0) return;
+    const double ticks = std::clamp(value * 128 / FDivisions, -double{MaxTick}, double{MaxTick});
+    const int shift = static_cast<int>(Round(ticks));
+    if (shift == 0) return;
+    const int length = std::max(MeasureLength(FMeasure), 0);
+    auto moved = [&](int tick) { return static_cast<uint16_t>(std::clamp(tick + shift, 0, length)); };
+    for (int i = std::min(FDirectionItems, FMeasure->GetItemCount()); i < FMeasure->GetItemCount(); ++i) {
+        TQVItem* item = FMeasure->GetItem(i);
+        const uint8_t type = item->ItemType();
+        if (type == itDynamic || type == itPedal) {
+            auto* mark = static_cast<TQVMark*>(item);
+            mark->SetPosition(moved(mark->Position()));
+        } else if (type == itExpression) {
+            item->Data().SetU16(LyricRec::Position, moved(item->Data().U16(LyricRec::Position)));
+        }
+    }
+    if (FHairpinStopped) {
+        const int end = moved(FTime);
+        const int span = SpanLength(FHairpinStopped->GetMeasure(), FHairpinStopped->Position(), FMeasure, end);
+        FHairpinStopped->SetValueWord(static_cast<uint16_t>(span > 2 ? span - 2 : 0));
+    }
+}
+
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -866,6 +898,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             FWords = nullptr;
             FDirectionMeasure = FMeasure;
             FDirectionItems = FMeasure ? FMeasure->GetItemCount() : 0;
+            FHairpinStopped = nullptr;
         } else if (parent == Arpeggiate && FMark && FMark->ItemType() == itArpeggio) {
             static_cast<TQVMark*>(FMark)->SetValue(Same(value, "up") ? 1 : 2);
         }
@@ -936,9 +969,13 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         } else if (Same(type, "stop") && FHairpin) {
             const int length = SpanLength(FHairpin->GetMeasure(), FHairpin->Position(), FMeasure, FTime);
             FHairpin->SetValueWord(static_cast<uint16_t>(length > 2 ? length - 2 : 0));
+            FHairpinStopped = FHairpin;
         }
         return;
     }
+    case Offset:
+        if (parent == Direction) OffsetDirection(value);
+        return;
     case Words: {
         if (parent != DirectionType || !FMeasure) return;
         SetContext(tag.Id);

@@ -54,7 +54,7 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
-    FPiece->TempoUnstated = true; // until the file gives a tempo
+    FPiece->SetTempoUnstated(true); // until the file gives a tempo
     SetImportedScorePage(FScore);
 
     std::vector<char> bytes;
@@ -66,6 +66,7 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
         bytes.resize(stream.Read(bytes.data(), bytes.size()));
     }
     FTagList.Parse(std::move(bytes));
+    LimitTexts();
     FTags = &FTagList.Tags();
     FContext.assign(static_cast<size_t>(FTagList.MaxLevel()) + 2, 0);
     // What the reader notes of each note, in one table from the start.
@@ -108,6 +109,62 @@ void TQVMusicXMLReader::NoteOutOfRange(std::string_view element, std::string_vie
     std::string text(element);
     text += " " + std::string(value.substr(0, shown)) + (value.size() > shown ? "..." : "");
     FScore.NoteReadProblem(text);
+}
+
+namespace {
+
+// The bytes of the longest start of a UTF-8 text that takes at most Units
+// UTF-16 code units (a character beyond the basic plane takes two).
+size_t Utf16Prefix(std::string_view text, size_t units) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t width = c >= 0xF0 ? 2 : 1;
+        if (count + width > units) return i;
+        count += width;
+    }
+    return text.size();
+}
+
+bool IsNameElement(uint16_t id) {
+    using namespace XmlId;
+    return id == PartName || id == PartAbbreviation || id == DisplayText || id == InstrumentName ||
+           id == GroupName || id == GroupAbbreviation || id == AccidentalText;
+}
+
+std::string CutMessage(std::string_view element, size_t units) {
+    return std::string(Trim(element)) + " text cut to " + std::to_string(units) + " characters";
+}
+
+} // namespace
+
+// A text of any element or attribute is cut to what the score can hold; a
+// name to what it can show. Only a text of more bytes than the limit can be
+// longer.
+void TQVMusicXMLReader::LimitTexts() {
+    for (TQVTag& tag : FTagList.Tags()) {
+        const size_t units = !tag.IsAttribute && IsNameElement(tag.Id) ? MaxNameUnits : MaxTextUnits;
+        if (tag.Text.size() <= units && tag.RawText.size() <= units) continue;
+        bool cut = false;
+        for (std::string_view* text : {&tag.Text, &tag.RawText}) {
+            const size_t keep = Utf16Prefix(*text, units);
+            if (keep == text->size()) continue;
+            *text = text->substr(0, keep);
+            cut = true;
+        }
+        if (cut) FScore.NoteReadProblem(CutMessage(tag.Name, units));
+    }
+}
+
+// A text the reader joined from pieces (a name from display texts, a
+// syllable from elided ones).
+void TQVMusicXMLReader::CutText(std::string& text, size_t units, std::string_view element) {
+    if (text.size() <= units) return;
+    const size_t keep = Utf16Prefix(text, units);
+    if (keep == text.size()) return;
+    text.resize(keep);
+    FScore.NoteReadProblem(CutMessage(element, units));
 }
 
 void TQVMusicXMLReader::CheckItemCount(const TQVMeasure* measure) const {
@@ -335,7 +392,7 @@ void TQVMusicXMLReader::Handle(int index) {
     case Color: case Directive: case Pedal: case OctaveShift: case Size: case Segno: case Coda: case Metronome:
     case BeatUnit: case BeatUnitDot: case PerMinute: case Sound: case Tempo: case Ffff: case Fffff: case Ffffff:
     case Pppp: case Ppppp: case Pppppp: case Sfp: case Sfpp: case Rf: case Rfz: case Sffz: case Sfzp: case Pf: case N:
-    case OtherDynamics: case Rehearsal:
+    case OtherDynamics: case Rehearsal: case Offset:
         HandleDirections(tag);
         return;
 
@@ -415,6 +472,7 @@ void TQVMusicXMLReader::Forget(TQVItem* item) {
     ForgetPointer(FLyric, item);
     ForgetPointer(FSlur, item);
     ForgetPointer(FHairpin, item);
+    ForgetPointer(FHairpinStopped, item);
     std::erase_if(FOctaveShifts, [&](const TOctaveShift& shift) { return WithinItem(shift.Mark, item); });
     ForgetPointer(FBracketMark, item);
     ForgetPointer(FTrill, item);

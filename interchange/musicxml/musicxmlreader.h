@@ -61,6 +61,11 @@ public:
     static constexpr int MaxStaves = 16;
     static constexpr int MaxFrameStrings = 12;
     static constexpr int MaxLayoutIndex = 65535;
+    // The longest text the reader keeps, in UTF-16 code units: what a line
+    // of text holds in the native file; a name (of a part, an instrument or
+    // a group) is shown beside the staves and is kept far shorter.
+    static constexpr size_t MaxTextUnits = 0xFFFF;
+    static constexpr size_t MaxNameUnits = 2000;
 
 private:
     // --- the dispatch (musicxmlreader.cpp) -------------------------------------
@@ -79,6 +84,10 @@ private:
     // A value outside what the element may hold, which the reader replaced:
     // noted once for the score's read problems ("divisions 0").
     void NoteOutOfRange(std::string_view element, std::string_view value);
+    // Texts longer than the reader keeps are cut, each noted once by the
+    // name of its element ("words text cut to 65535 characters").
+    void LimitTexts();
+    void CutText(std::string& text, size_t units, std::string_view element);
     struct TTime;
     void CheckTime(const TTime& time) const;
     void Discard();
@@ -357,6 +366,7 @@ private:
     TQVLyric* FLyric = nullptr;    // the current lyric or display text
     TQVLiga* FSlur = nullptr;
     TQVMark* FHairpin = nullptr;
+    TQVMark* FHairpinStopped = nullptr; // the hairpin the direction being read stopped
     // The octave lines of the part being read, each on its staff, from where
     // it starts to where it stops (EndMeasure -1 while it is open).
     struct TOctaveShift {
@@ -394,6 +404,7 @@ private:
     TQVMeasure* FDirectionMeasure = nullptr;
     int FDirectionItems = 0;
     void FinishDirection();
+    void OffsetDirection(std::string_view divisions);
 
     // Barlines, lyrics, chord symbols and frames.
     int FBarlinePosition = 0;

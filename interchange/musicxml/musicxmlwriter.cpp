@@ -174,6 +174,35 @@ std::string Join(const std::vector<std::string>& lines) {
     return text;
 }
 
+namespace {
+
+// A name of a part as a document writes it: its lines (those of a label, or
+// of the part's name, broken by carriage returns and line feeds) each ended
+// by a line feed but the last.
+std::string NameLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+std::string NameLines(std::string_view name) {
+    std::string text;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\r') {
+            text += '\n';
+            if (i + 1 < name.size() && name[i + 1] == '\n') ++i;
+        } else {
+            text += name[i];
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 pugi::xml_node Child(pugi::xml_node parent, std::string_view name) {
     return parent.append_child(N(name));
 }
@@ -362,7 +391,8 @@ void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
         if (text->Lines.empty()) continue;
         switch (text->Data().U8(TextRec::TextKind)) {
         case 1:
-            if (title.empty() && Trimmed(text->Lines[0]) != Trimmed(movement)) title = text->Lines[0];
+            // The movement's title may stand on the page broken over lines.
+            if (title.empty() && Trimmed(Join(text->Lines)) != Trimmed(movement)) title = text->Lines[0];
             break;
         case 3:
             creators.emplace_back("composer", text->Lines[0]);
@@ -475,9 +505,10 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
                     if (!Clean(Join(label->Lines)).empty())
                         (label->GetViewFlags(TQVViewStyle::vsComposition) & 1 ? brief : full) = label;
                 }
-        pugi::xml_node partName = Value(scorePart, "part-name", full ? Join(full->Lines) : part->Name());
+        pugi::xml_node partName =
+            Value(scorePart, "part-name", full ? NameLines(full->Lines) : NameLines(part->Name()));
         if (labels && !full) Attr(partName, "print-object", "no");
-        const std::string abbreviation = brief ? Join(brief->Lines) : part->Abbreviation();
+        const std::string abbreviation = brief ? NameLines(brief->Lines) : NameLines(part->Abbreviation());
         if (!Clean(abbreviation).empty()) {
             pugi::xml_node node = Value(scorePart, "part-abbreviation", abbreviation);
             if (labels && !brief) Attr(node, "print-object", "no");
@@ -485,7 +516,7 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
         const std::string instrument = id + "-I" + std::to_string(p + 1);
         pugi::xml_node scoreInstrument = Child(scorePart, "score-instrument");
         Attr(scoreInstrument, "id", instrument);
-        Value(scoreInstrument, "instrument-name", part->Name());
+        Value(scoreInstrument, "instrument-name", NameLines(part->Name()));
         // An instrument for each drum its percussion staves play.
         const std::vector<int> drums = DrumKeys(*part);
         for (const int key : drums) {
@@ -578,7 +609,7 @@ void TMusicXMLWriter::WriteMeasure(pugi::xml_node part, int m, int restIndex, in
     if (first) {
         WriteLeftBarline(measure, m, true);
         WriteStartAttributes(measure, m, restCount);
-        if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0) && !FPiece->TempoUnstated)
+        if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0) && !FPiece->TempoUnstated())
             Attr(Child(measure, "sound"), "tempo", FPiece->Tempo());
         const int64_t written = WritePasses(measure, m, FPlans[static_cast<size_t>(m)]);
         if (restCount < 2) WriteEmptyStaffRests(measure, m, written);

@@ -225,14 +225,19 @@ bool NeedsDecoding(const char* begin, const char* end, bool references, bool& va
     return needs;
 }
 
-// Decodes a text in place: references become UTF-8, line feeds, tabs and the
-// carriage returns of the file are dropped (those written as references
-// stay). The decoded text is never longer than the written one.
+// Decodes a text in place: references become UTF-8, tabs are dropped, and
+// the line ends of the file become line feeds (a carriage return and line
+// feed one); line ends written as references stay as written. The decoded
+// text is never longer than the written one.
 std::string_view DecodeInPlace(char* begin, char* end, bool references) {
     char* out = begin;
     for (char* p = begin; p < end; ++p) {
         const char c = *p;
-        if (c == '\n' || c == '\t' || c == '\r') continue;
+        if (c == '\t') continue;
+        if (c == '\r') {
+            if (p + 1 == end || p[1] != '\n') *out++ = '\n';
+            continue;
+        }
         if (c != '&' || !references) {
             *out++ = c;
             continue;
@@ -542,12 +547,12 @@ bool TQVTagList::ParseDirect() {
             raw = joined;
         }
         tag.RawText = raw;
-        if (raw.find('\r') == std::string_view::npos) {
+        if (raw.find_first_of("\r\n") == std::string_view::npos) {
             tag.Text = raw;
         } else {
             std::string& plain = FTexts.emplace_back();
             for (char c : raw)
-                if (c != '\r') plain.push_back(c);
+                if (c != '\r' && c != '\n') plain.push_back(c);
             tag.Text = plain;
         }
     }
@@ -568,26 +573,30 @@ void TQVTagList::ParseTree() {
     std::string_view rootName = TrimBlanks(root.name());
     if (LookupTagId(rootName) != XmlId::ScorePartwise) throw EQVError(NotMusicXML);
 
-    // Texts without line feeds and tabs, and without carriage returns.
+    // Texts without tabs and line ends; the raw text keeps the line ends.
     auto keep = [&](std::string_view text, std::string_view& plain, std::string_view& raw) {
-        const bool hasBreaks = text.find_first_of("\n\t") != std::string_view::npos;
-        const bool hasReturns = text.find('\r') != std::string_view::npos;
-        if (!hasBreaks && !hasReturns) {
+        const bool hasTabs = text.find('\t') != std::string_view::npos;
+        const bool hasEnds = text.find_first_of("\r\n") != std::string_view::npos;
+        if (!hasTabs && !hasEnds) {
             plain = raw = text;
             return;
         }
-        std::string& r = FTexts.emplace_back();
-        r.reserve(text.size());
-        for (char c : text)
-            if (c != '\n' && c != '\t') r.push_back(c);
-        raw = r;
-        if (!hasReturns) {
+        if (hasTabs) {
+            std::string& r = FTexts.emplace_back();
+            r.reserve(text.size());
+            for (char c : text)
+                if (c != '\t') r.push_back(c);
+            raw = r;
+        } else {
+            raw = text;
+        }
+        if (!hasEnds) {
             plain = raw;
             return;
         }
         std::string& p = FTexts.emplace_back();
-        for (char c : r)
-            if (c != '\r') p.push_back(c);
+        for (char c : raw)
+            if (c != '\r' && c != '\n') p.push_back(c);
         plain = p;
     };
 

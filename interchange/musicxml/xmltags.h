@@ -87,10 +87,9 @@ struct TQVTag {
     std::string_view Name;
     // The text: an attribute's value, or the characters of an element after
     // its last child element (all of them for an element without children).
-    // Line feeds and tabs are dropped, and so are carriage returns; RawText
-    // keeps the carriage returns (written as character references, since the
-    // line ends of the file arrive as line feeds), which are line breaks in
-    // part names.
+    // Line ends and tabs are dropped; RawText keeps the line ends (a line
+    // feed, or a carriage return written as a character reference), which
+    // are line breaks in names and credits.
     std::string_view Text;
     std::string_view RawText;
     int32_t Level = 0;
@@ -113,6 +112,7 @@ public:
     void Parse(std::vector<char> bytes, bool direct = true);
 
     const std::vector<TQVTag>& Tags() const { return FTags; }
+    std::vector<TQVTag>& Tags() { return FTags; }
     int MaxLevel() const { return FMaxLevel; }
     // Whether the last document was read in the direct pass.
     bool ReadDirectly() const { return FDirect; }

@@ -516,6 +516,28 @@ TEST(GuitarProDamage, CountsAndValues) {
         {"10001 beats", [](GPSong& s) { s.BeatCount = 10001; }, "Error reading"},
         {"10000 beats beyond the bytes", [](GPSong& s) { s.BeatCount = 10000; }, "damage"},
         {"1001 notice lines", [](GPSong& s) { s.Notice.assign(1001, "x"); }, "Error reading"},
+        // More measures of all tracks than the program lays out in a few
+        // seconds: refused from the counts, before the bytes are looked at.
+        {"64000 measures of 30 tracks",
+         [](GPSong& s) {
+             s.MeasureCount = 64000;
+             s.TrackCount = 30;
+         },
+         "The Guitar Pro file is too large to open: 64000 measures of 30 tracks make 1920000 measures to lay "
+         "out (at most 100000)"},
+        {"1001 measures of 100 tracks",
+         [](GPSong& s) {
+             s.MeasureCount = 1001;
+             s.TrackCount = 100;
+         },
+         "The Guitar Pro file is too large to open: 1001 measures of 100 tracks make 100100 measures to lay "
+         "out (at most 100000)"},
+        {"1000 measures of 100 tracks beyond the bytes",
+         [](GPSong& s) {
+             s.MeasureCount = 1000;
+             s.TrackCount = 100;
+         },
+         "damage"},
         {"duration byte 7", [](GPSong& s) { s.Beats = {{{Beat(7, {{1, 0}})}}}; }, "damage"},
         {"duration byte -3", [](GPSong& s) { s.Beats = {{{Beat(-3, {{1, 0}})}}}; }, "damage"},
     };

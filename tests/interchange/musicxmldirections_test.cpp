@@ -152,6 +152,55 @@ TEST(MusicXMLDirections, HairpinsAndDynamicsStandOnTheirSideFromStartToStop) {
     }
 }
 
+// A direction's offset moves its hairpin's start or stop by that many
+// divisions from where the direction is written: a diminuendo written
+// after the last note of a measure and set back to that note (as a string
+// quartet's violin part has it) starts at the note and is drawn.
+TEST(MusicXMLDirections, HairpinsStandWhereTheirDirectionsOffsetsPutThem) {
+    struct TCase {
+        const char* Name;
+        int StartAfter; // the direction stands after this many notes of the first measure
+        std::string StartOffset;
+        int StopAfter; // after this many notes of the second measure
+        std::string StopOffset;
+        size_t First, Last; // the notes the hairpin runs from and to (of the eight)
+    };
+    const TCase cases[] = {
+        {"set back from the bar line", 4, "-10", 1, "", 3, 5},
+        {"moved on, stopped before", 0, "20", 2, "-10", 2, 5},
+        {"no offsets", 3, "", 2, "", 3, 6},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        auto direction = [](const std::string& type, const std::string& offset) {
+            return "<direction placement=\"below\"><direction-type><wedge type=\"" + type +
+                   "\"/></direction-type>" + (offset.empty() ? "" : "<offset>" + offset + "</offset>") +
+                   "</direction>";
+        };
+        std::string first = "<attributes><divisions>10</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                            "</time></attributes>";
+        std::string second;
+        for (int n = 0; n <= 4; ++n) {
+            if (n == t.StartAfter) first += direction("diminuendo", t.StartOffset);
+            if (n == t.StopAfter) second += direction("stop", t.StopOffset);
+            if (n < 4) {
+                first += NoteXml("A4", 10, "quarter");
+                second += NoteXml("A4", 10, "quarter");
+            }
+        }
+        TLaidOut s(OnePart(MeasureXml(1, first) + MeasureXml(2, second)));
+        const auto marks = PartItems(*s.Score, qv::itDynamic);
+        const auto notes = PartItems(*s.Score, qv::itNote);
+        ASSERT_EQ(marks.size(), 1u);
+        ASSERT_EQ(notes.size(), 8u);
+        const qv::TQVCalcItem* c = marks[0]->LayoutItem;
+        ASSERT_TRUE(c && c->Row) << "the hairpin is drawn";
+        const qv::TQVCalcRect r = Placed(*c);
+        EXPECT_NEAR(r.Left, Placed(*notes[t.First]->LayoutItem).Left, 16);
+        EXPECT_NEAR(r.Right, Placed(*notes[t.Last]->LayoutItem).Right, 16);
+    }
+}
+
 // Words stand above the staff unless their direction stands below it.
 TEST(MusicXMLDirections, WordsStandOnTheSideOfTheirDirection) {
     for (const std::string placement : {"", "above", "below"}) {

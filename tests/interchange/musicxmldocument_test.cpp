@@ -3,6 +3,7 @@
 // ask for more than the model holds.
 #include "musicxmltest.h"
 
+#include "interchange/musicxml/musicxmlreader.h"
 #include "interchange/musicxml/xmltags.h"
 
 #include <fstream>
@@ -219,6 +220,81 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
         std::unique_ptr<qv::TQVScore> score;
         ASSERT_NO_THROW(score = ReadText(c.Text));
         c.Check(*score);
+    }
+}
+
+// A text longer than the score can show is cut, with a read message that
+// names its element: a name (of a part, its short name, its shown name) to
+// the few thousand characters a name beside the staves can have, words,
+// lyrics and credits to what a line of text holds in the score file. A
+// character beyond the basic plane (two UTF-16 units) is not split.
+TEST(MusicXMLDocument, TextsAreCutToWhatTheScoreCanShow) {
+    constexpr size_t Name = qv::TQVMusicXMLReader::MaxNameUnits;
+    constexpr size_t Line = qv::TQVMusicXMLReader::MaxTextUnits;
+    const std::string wide = "\xF0\x9D\x84\x9E"; // a G clef sign: two units
+    auto document = [](const std::string& partList, const std::string& music) {
+        return OnePart(FirstMeasure(music + NoteXml("C5", 4, "whole")), partList);
+    };
+    auto partName = [](qv::TQVScore& s) { return Part(s, 0)->Name(); };
+    auto label = [](qv::TQVScore& s) {
+        const auto labels = ItemsOf<qv::TQVLyric>(Measure(s, 0, 0), qv::itPartName);
+        return labels.empty() || labels[0]->Lines.empty() ? std::string() : labels[0]->Lines[0];
+    };
+    auto words = [](qv::TQVScore& s) {
+        const auto texts = ItemsOf<qv::TQVLyric>(Measure(s, 0, 0), qv::itExpression);
+        return texts.empty() || texts[0]->Lines.empty() ? std::string() : texts[0]->Lines[0];
+    };
+    auto lyric = [](qv::TQVScore& s) {
+        const auto texts = ItemsOf<qv::TQVLyric>(Measure(s, 0, 0), qv::itLyric);
+        return texts.empty() || texts[0]->Lines.empty() ? std::string() : texts[0]->Lines[0];
+    };
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::function<std::string(qv::TQVScore&)> Kept;
+        std::string Expected;
+        std::string Problem; // empty: none
+    };
+    const std::string longName(3 * Name, 'n');
+    const std::string longLine(Line + 10, 'w');
+    const TCase cases[] = {
+        {"a part name", document("<score-part id=\"P1\"><part-name>" + longName + "</part-name></score-part>", ""),
+         partName, longName.substr(0, Name), "part-name text cut to 2000 characters"},
+        {"a part name at the limit",
+         document("<score-part id=\"P1\"><part-name>" + longName.substr(0, Name) + "</part-name></score-part>",
+                  ""),
+         partName, longName.substr(0, Name), ""},
+        {"a part name ending in a wide character",
+         document("<score-part id=\"P1\"><part-name>" + longName.substr(0, Name - 1) + wide +
+                      "</part-name></score-part>",
+                  ""),
+         partName, longName.substr(0, Name - 1), "part-name text cut to 2000 characters"},
+        {"a shown name of many pieces",
+         document("<score-part id=\"P1\"><part-name>Flute</part-name><part-name-display><display-text>" +
+                      longName.substr(0, Name - 5) + "</display-text><display-text>" + longName.substr(0, Name) +
+                      "</display-text></part-name-display></score-part>",
+                  ""),
+         label, longName.substr(0, Name), "display-text text cut to 2000 characters"},
+        {"words", document("", "<direction><direction-type><words>" + longLine + "</words></direction-type>"
+                                "</direction>"),
+         words, longLine.substr(0, Line), "words text cut to 65535 characters"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<qv::TQVScore> score;
+        ASSERT_NO_THROW(score = ReadText(c.Text));
+        EXPECT_EQ(c.Kept(*score), c.Expected);
+        EXPECT_EQ(score->ReadProblems, c.Problem.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.Problem});
+        EXPECT_EQ(Notes(Measure(*score, 0, 0)).size(), 1u) << "the music is read";
+    }
+    // A lyric's syllable, alone and joined by an elision to another.
+    for (const std::string& syllables :
+         {"<text>" + longLine + "</text>",
+          "<text>" + longLine.substr(0, Line - 3) + "</text><elision>_</elision><text>" + longLine + "</text>"}) {
+        auto score = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole", "<lyric>" + syllables + "</lyric>"))));
+        EXPECT_EQ(lyric(*score).size(), Line);
+        EXPECT_EQ(score->ReadProblems, std::vector<std::string>{"text text cut to 65535 characters"});
     }
 }
 

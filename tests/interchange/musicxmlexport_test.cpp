@@ -1126,6 +1126,108 @@ TEST(MusicXMLExport, TheWorkTitleShownByACreditIsKept) {
     EXPECT_STREQ(document.child("score-partwise").child("work").child_value("work-title"), "Quartet in D");
 }
 
+namespace {
+
+// What a document says of its work, its movement, its parts' names (each
+// name's lines, "/" between them) and its tempo, one line each.
+std::string ExportHeaderSummary(const std::string& text) {
+    const pugi::xml_document document = Parse(text);
+    const pugi::xml_node root = document.child("score-partwise");
+    auto lines = [](std::string name) {
+        std::string joined;
+        size_t start = 0;
+        while (start <= name.size()) {
+            size_t end = name.find_first_of("\r\n", start);
+            if (end == std::string::npos) end = name.size();
+            std::string line = name.substr(start, end - start);
+            line.erase(0, line.find_first_not_of(' '));
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty()) joined += (joined.empty() ? "" : "/") + line;
+            start = end + 1;
+        }
+        return joined;
+    };
+    std::string summary = std::string("work-title: ") + root.child("work").child_value("work-title") +
+                          "\nmovement-title: " + root.child_value("movement-title") + "\nparts:";
+    for (const pugi::xml_node part : root.child("part-list").children("score-part"))
+        summary += " [" + lines(part.child_value("part-name")) + "]";
+    const pugi::xpath_node tempo = document.select_node("//sound[@tempo]");
+    summary += std::string("\ntempo: ") + (tempo ? tempo.node().attribute("tempo").value() : "none");
+    return summary;
+}
+
+// The score saved as a score file and opened again.
+std::unique_ptr<TQVScore> ExportThroughScoreFile(TQVScore& score, const std::string& name) {
+    const std::filesystem::path saved = TestTempPath(name).string() + ".sfd";
+    score.SaveToFile(saved.string());
+    auto reopened = NewScore();
+    reopened->LoadFromFile(saved.string());
+    std::filesystem::remove(saved);
+    return reopened;
+}
+
+} // namespace
+
+// The writer says what the file it was read from says of the work and the
+// movement (a song of a cycle: the cycle is the work, though the song's
+// title, over two lines, is the first title on the page), the parts' names
+// (with their line breaks) and the tempo (none where the file gives none),
+// written from the file read and from the score file saved from it.
+TEST(MusicXMLExport, TheHeaderIsWrittenAsRead) {
+    const std::string cycle = R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1">
+<work><work-title>Dichterliebe</work-title></work><movement-title>1. Im wundersch&#246;nen Monat Mai</movement-title>
+<identification><creator type="composer">Robert Schumann</creator></identification>
+<credit page="1"><credit-type>title</credit-type><credit-words default-x="600" default-y="1540" justify="center"
+font-size="16">1. Im wundersch&#246;nen
+Monat Mai</credit-words></credit>
+<credit page="1"><credit-type>title</credit-type><credit-words default-x="600" default-y="1600" justify="center"
+font-size="22">Dichterliebe</credit-words></credit>
+<part-list><score-part id="P1"><part-name>Voice</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>A</step>
+<octave>4</octave></pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>)";
+    auto withoutCredits = [&] {
+        std::string text = cycle;
+        text.erase(text.find("<credit "), text.find("<part-list>") - text.find("<credit "));
+        return text;
+    };
+    auto withTempo = [&] {
+        std::string text = cycle;
+        text.insert(text.find("<note>"), R"(<sound tempo="72"/>)");
+        return text;
+    };
+    auto withNames = [&](const std::string& names) {
+        std::string text = cycle;
+        const size_t at = text.find("<part-name>");
+        text.replace(at, text.find("</part-name>") + 12 - at, names);
+        return text;
+    };
+    struct TCase {
+        std::string Name;
+        std::string Document;
+    };
+    std::vector<TCase> cases = {
+        {"song of a cycle with credits", cycle},
+        {"song of a cycle", withoutCredits()},
+        {"tempo", withTempo()},
+        {"name of two lines", withNames("<part-name>1\n2</part-name>")},
+        {"names broken by references",
+         withNames("<part-name>Horn in F&#13;1 and 2</part-name><part-abbreviation>Hn.&#10;1.2"
+                   "</part-abbreviation>")},
+    };
+    if (HasSuite()) {
+        std::ifstream in(SuiteFolder() / "72b-TransposingInstruments-Full.xml", std::ios::binary);
+        cases.push_back({"suite file without a tempo", std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string original = ExportHeaderSummary(c.Document);
+        auto score = ReadText(c.Document);
+        EXPECT_EQ(ExportHeaderSummary(Export(*score)), original) << "written from the file read";
+        auto reopened = ExportThroughScoreFile(*score, "xmlheader");
+        EXPECT_EQ(ExportHeaderSummary(Export(*reopened)), original) << "written from the score file";
+    }
+}
+
 // The notes of a drum part (MIDI channel 10) are written unpitched, at their
 // places on the staff, each with the instrument of its drum (its MIDI key as
 // midi-unpitched): each comes back as its drum, in its place on the staff.

@@ -435,6 +435,11 @@ TEST(MusicXMLHeader, PartNamesLabelTheStartsOfTheSystems) {
          {"Overridden Part Name"},
          {"Overr.abbrv."}},
         {"<part-name>Horn in F&#13;1 and 2</part-name>", {"Horn in F", "1 and 2"}, {}},
+        // Line breaks as the file's own line ends, as references of line
+        // feeds, and as both (a return written before each line end).
+        {"<part-name>1\n2</part-name><part-abbreviation>a\r\nb</part-abbreviation>", {"1", "2"}, {"a", "b"}},
+        {"<part-name>Horn in F&#10;1 and 2</part-name>", {"Horn in F", "1 and 2"}, {}},
+        {"<part-name>Long&#xd;\n  Staff&#xd;\n  Name</part-name>", {"Long", "Staff", "Name"}, {}},
         {"<part-name>Flute</part-name><score-instrument id=\"I1\"><instrument-name>Piccolo</instrument-name>"
          "</score-instrument>",
          {"Flute"},
