@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <QTest>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,7 +167,9 @@ TEST_F(MusicWritingTest, RightAfterASymbolsClickMovesTheCaret) {
     window.setFocus();
     TECCharButton* piano = symbols.Button("CBPiano");
     ASSERT_NE(piano, nullptr);
-    ClickMiddle(*piano);
+    // A click as the window system delivers it (the press gives the focus
+    // to the nearest control that takes it on a click).
+    QTest::mouseClick(piano, Qt::LeftButton);
     EXPECT_NE(FindMark(score, itDynamic), nullptr);
     TECTabSheet* sheet = Form->PCTools->ActivePage();
     Press(Qt::Key_Right);
