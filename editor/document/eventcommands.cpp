@@ -49,37 +49,6 @@ std::vector<TQVEventEditor*> TFFileEditor::EventLanes() const {
 
 void TFFileEditor::AttachEventLane(TQVEventEditor* lane) {
     if (!lane) return;
-    if (!EventButtonsWired) {
-        EventButtonsWired = true;
-        // After the buttons the event panel has (its zoom buttons).
-        QWidget* panel = PEvent ? PEvent : PEdit;
-        int x = panel->childrenRect().isEmpty() ? 0 : panel->childrenRect().right() + 1;
-        auto make = [&](const char* name, const char* hint, const char* face) {
-            auto* button = new TECCharButton(panel);
-            button->setObjectName(QString::fromLatin1(name));
-            button->setGeometry(x, 0, 16, 16);
-            x += 16;
-            button->SetFlat(true);
-            button->SetCaption(face);
-            button->setToolTip(QString::fromLatin1(hint));
-            return button;
-        };
-        CBAddEvent = make("CBAddEvent", "Add event", "+");
-        CBEditEvent = make("CBEditEvent", "Edit event", "E");
-        CBDeleteEvent = make("CBDeleteEvent", "Delete event", "-");
-        panel->resize(std::max(panel->width(), x), std::max(panel->height(), 16));
-        CBEditEvent->setEnabled(false);
-        CBDeleteEvent->setEnabled(false);
-        auto click = [this](TECCharButton* button, void (TFFileEditor::*handler)()) {
-            button->OnClick = [this, handler](TECCharButton&) { Guarded([&] { (this->*handler)(); }); };
-        };
-        click(CBAddEvent, &TFFileEditor::CBAddEventClick);
-        click(CBEditEvent, &TFFileEditor::CBEditEventClick);
-        click(CBDeleteEvent, &TFFileEditor::CBDeleteEventClick);
-        click(CBAllEvents, &TFFileEditor::CBAllEventsClick);
-        click(CBScoreEvents, &TFFileEditor::CBScoreEventsClick);
-        click(CBInvisibleEvents, &TFFileEditor::CBInvisibleEventsClick);
-    }
     if (!lane->OnSetFocus) lane->OnSetFocus = [this](TQVLane* sender) { FFocusedLane = sender; };
     lane->OnInsertClick = [this](TQVLane*) { Guarded([&] { CBAddEventClick(); }); };
     lane->OnEnterClick = [this](TQVLane*) { Guarded([&] { CBEditEventClick(); }); };
@@ -152,7 +121,11 @@ void TFFileEditor::SetEventStyle(int style) {
     CBAllEvents->setVisible(style == 0);
     CBScoreEvents->setVisible(style == 1);
     CBInvisibleEvents->setVisible(style == 2);
-    for (TQVEventEditor* lane : EventLanes()) lane->SetFilterMode(static_cast<uint8_t>(style));
+    for (TQVEventEditor* lane : EventLanes()) {
+        lane->SetFilterMode(static_cast<uint8_t>(style));
+        // A floating lane's window shows the same filter button.
+        if (auto* host = dynamic_cast<TFEvent*>(LaneHost(lane))) host->CopyFilterButtons();
+    }
 }
 
 void TFFileEditor::CBAllEventsClick() { SetEventStyle(1); }

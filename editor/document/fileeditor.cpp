@@ -134,9 +134,6 @@ void TFFileEditor::CreateComponents() {
     CBPagePerHorz2 = button(PBottomHide, "CBPagePerHorz2");
     CBPagePerHorzN = button(PBottomHide, "CBPagePerHorzN");
     CBRule = button(PBottomHide, "CBRule");
-    CBAllEvents = button(PEdit, "CBAllEvents");
-    CBScoreEvents = button(PEdit, "CBScoreEvents");
-    CBInvisibleEvents = button(PEdit, "CBInvisibleEvents");
     for (TECCharButton* toggle : {CBNoteShow, CBSpecialShow, CBRule, CBTranspose}) {
         toggle->SetGroupIndex(toggle == CBNoteShow ? 1 : toggle == CBSpecialShow ? 2 : toggle == CBRule ? 3 : 4);
         toggle->SetAllowAllUp(true);

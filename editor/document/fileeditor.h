@@ -720,18 +720,17 @@ private:
 public:
     // MIDI event lane commands (eventcommands.cpp, lanes/eventlane.h)
     // -----------------------------------------------------------------------------------------
-    // The buttons of the event lane: "Add event", "Edit event", "Delete
-    // event" (made with the first event lane, under PEdit until the lane's
-    // own button panel takes them).
+    // The buttons of the event lane's panel PEvent: "Add event", "Edit
+    // event", "Delete event", the filter buttons and the zoom buttons (the
+    // floating lane's window has the same, AddLaneButtons).
     TECCharButton* CBAddEvent = nullptr;
     TECCharButton* CBEditEvent = nullptr;
     TECCharButton* CBDeleteEvent = nullptr;
     // The open event lanes (in OpenLanes).
     std::vector<TQVEventEditor*> EventLanes() const;
     // Binds a new event lane to the form: its events, the filter of
-    // EventStyle, the score, scrolled to its bottom; the event buttons are
-    // made and wired on the first call. The lane host calls it once the
-    // lane is in OpenLanes.
+    // EventStyle, the score, scrolled to its bottom. The lane host calls it
+    // once the lane is in OpenLanes.
     void AttachEventLane(TQVEventEditor* lane);
     // The commands (the lane's Insert, Enter and Delete keys and a double
     // click on a row call them too). Add: the dialog's bytes become a new
@@ -755,7 +754,6 @@ public:
 
 private:
     void SetEventStyle(int style);
-    bool EventButtonsWired = false;
 
 public:
     // -----------------------------------------------------------------------------------------

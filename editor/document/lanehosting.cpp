@@ -111,6 +111,18 @@ void TFFileEditor::CreateLaneControls() {
         AddLaneButtons(*panel, kind, this);
         (*panel)->hide();
     }
+    // The event panel's buttons.
+    auto eventButton = [this](const char* name) {
+        return PEvent->findChild<TECCharButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    CBAddEvent = eventButton("CBAddEvent");
+    CBEditEvent = eventButton("CBEditEvent");
+    CBDeleteEvent = eventButton("CBDeleteEvent");
+    CBAllEvents = eventButton("CBAllEvents");
+    CBScoreEvents = eventButton("CBScoreEvents");
+    CBInvisibleEvents = eventButton("CBInvisibleEvents");
+    CBEditEvent->setEnabled(false);
+    CBDeleteEvent->setEnabled(false);
     CBUnttachEditor = MakeLaneButton(PEdit, "CBUnttachEditor", "Window");
     CBCloseEdit = MakeLaneButton(PEdit, "CBCloseEdit", "Close editor");
     CBCloseEdit->move(0, 16);

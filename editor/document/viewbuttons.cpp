@@ -111,14 +111,10 @@ void TFFileEditor::InstallButtonFaces() {
         {"CBPagePerHorz2", "Two pages per line"},
         {"CBPagePerHorzN", "A lot of pages per line"},
         {"CBRule", "Show rulers"},
-        {"CBAllEvents", "All events"},
-        {"CBScoreEvents", "Score events"},
-        {"CBInvisibleEvents", "Invisible events"},
     };
     for (TECCharButton* button :
          {CBClose, CBPiece, CBPart, CBTranspose, CBActiveVoice, CBColorVoices, CBNormalState, CBNoteShow,
-          CBSpecialShow, CBPagePerHorz1, CBPagePerHorz2, CBPagePerHorzN, CBRule, CBAllEvents, CBScoreEvents,
-          CBInvisibleEvents}) {
+          CBSpecialShow, CBPagePerHorz1, CBPagePerHorz2, CBPagePerHorzN, CBRule}) {
         const std::string name = button->objectName().toStdString();
         if (auto hint = hints.find(name); hint != hints.end()) button->setToolTip(QString::fromUtf8(hint->second));
         button->SetCustomDraw(true);

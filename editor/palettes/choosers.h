@@ -285,7 +285,11 @@ protected:
 private:
     void UpdateSymbols();
     int Denominator() const;
+    // Reports the meter and the flags.
+    void Choose();
+    void MeterChanged();
     int FValue = 4 * 256 + 4;
+    bool FSetting = false;
 };
 
 // ==== tempo chooser ====
@@ -339,7 +343,11 @@ protected:
 
 private:
     void Changed();
+    // A digit typed while neither number has the focus goes into the size
+    // (its text replaced), which then has the focus.
+    bool TypeIntoSize(const QKeyEvent& event);
     bool FFilling = false;
+    bool FTypingSize = false;
 };
 
 // ==== microtone chooser ====
@@ -456,7 +464,11 @@ protected:
 
 private:
     void Changed();
+    // A digit typed while neither number has the focus goes into the size
+    // (its text replaced), which then has the focus.
+    bool TypeIntoSize(const QKeyEvent& event);
     bool FFilling = false;
+    bool FTypingSize = false;
 };
 
 } // namespace qv

@@ -414,6 +414,9 @@ void TFKeyboard::ApplyAttribute(const std::string& button) {
     TFFileEditor* editor = FHost.ActiveEditor();
     if (editor && editor->QVScore) {
         TQVScore& score = *editor->QVScore;
+        // The dot sets the length it adds; nothing dotted adds nothing (the
+        // length of the note entered before is not the dot's).
+        if (button == "CBDot") score.FLastDuration = 0;
         editor->ApplyToSelection(button);
         score.FInsertSession = false;
         if (button == "CBDot") {

@@ -16,10 +16,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
@@ -38,36 +41,63 @@ namespace qv {
 TFChooseSize::TFChooseSize() : TQVChooserForm("FChooseSize", "Time Signature") {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
-    RGPlacement = MakeRadioGroup(this, column, "RGPlacement", " Placement ",
-                                 {"on each staff", "on each part", "all composition"});
-    CheckIndex(RGPlacement, 0);
-    // The time signature itself comes from the caller; these stay hidden.
+    // The meter: numerator (stepped, not typed) over the denominator list,
+    // and the common-time and cut-time symbols beside them.
+    auto* meter = new QHBoxLayout;
+    meter->setSpacing(4);
     UDNotes = Named(new QSpinBox(this), "UDNotes");
     UDNotes->setRange(1, 12);
     UDNotes->setValue(4);
-    UDNotes->hide();
+    UDNotes->setToolTip("Number of beats");
+    if (auto* edit = UDNotes->findChild<QLineEdit*>()) edit->setReadOnly(true);
     CBSize = Named(new QComboBox(this), "CBSize");
     CBSize->addItems({"1", "2", "4", "8", "16", "32", "64"});
     CBSize->setCurrentIndex(2);
-    CBSize->hide();
+    CBSize->setToolTip("Beat unit");
     CBSymbol1 = MakeGlyphButton(this, "CBSymbol1", QRect(0, 0, 24, 24), 1, 39, 6, -12);
     CBSymbol2 = MakeGlyphButton(this, "CBSymbol2", QRect(0, 0, 24, 24), 1, 40, 6, -12);
+    auto* label = Named(new QLabel("Time signature", this), "LSize");
+    meter->addWidget(label);
+    meter->addWidget(UDNotes);
+    meter->addWidget(new QLabel("/", this));
+    meter->addWidget(CBSize);
+    meter->addSpacing(6);
+    meter->addWidget(CBSymbol1);
+    meter->addWidget(CBSymbol2);
+    meter->addStretch(1);
+    column->addLayout(meter);
+    auto* line = Named(new QFrame(this), "BSize");
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+    RGPlacement = MakeRadioGroup(this, column, "RGPlacement", " Placement ",
+                                 {"on each staff", "on each part", "all composition"});
+    CheckIndex(RGPlacement, 0);
     for (TECCharButton* b : {CBSymbol1, CBSymbol2}) {
+        b->setFixedSize(24, 24);
         b->SetAllowAllUp(true);
-        b->hide();
-        b->OnClick = [this](TECCharButton&) {
-            Guarded([this] {
-                if (OnChoose) OnChoose(*this, GetSize(), GetSizeFlags());
-            });
-        };
+        b->OnClick = [this](TECCharButton&) { Choose(); };
     }
     CBSymbol1->setToolTip("C");
     CBSymbol2->setToolTip("X");
-    connect(UDNotes, &QSpinBox::valueChanged, this, [this] { UpdateSymbols(); });
-    connect(CBSize, &QComboBox::currentIndexChanged, this, [this] { UpdateSymbols(); });
+    // A meter the user steps or picks is chosen at once (the chooser stays
+    // open); one the caller sets is not.
+    connect(UDNotes, &QSpinBox::valueChanged, this, [this] { MeterChanged(); });
+    connect(CBSize, &QComboBox::currentIndexChanged, this, [this] { MeterChanged(); });
     UpdateSymbols();
     adjustSize();
     Finish();
+}
+
+void TFChooseSize::Choose() {
+    Guarded([this] {
+        if (OnChoose) OnChoose(*this, GetSize(), GetSizeFlags());
+    });
+}
+
+void TFChooseSize::MeterChanged() {
+    UpdateSymbols();
+    if (!FSetting) Choose();
 }
 
 int TFChooseSize::Denominator() const {
@@ -85,8 +115,10 @@ int TFChooseSize::GetSize() const {
 
 void TFChooseSize::SetSize(int value) {
     FValue = value;
+    FSetting = true;
     UDNotes->setValue(value / 256);
     CBSize->setCurrentIndex(CBSize->findText(QString::number(value % 256)));
+    FSetting = false;
     UpdateSymbols();
 }
 
@@ -123,9 +155,7 @@ bool TFChooseSize::ChooserKey(QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Guarded([this] {
-            if (OnChoose) OnChoose(*this, GetSize(), GetSizeFlags());
-        });
+        Choose();
         CloseChooser();
         return true;
     case Qt::Key_C: CBSymbol1->SetDown(!CBSymbol1->Down()); return true;
@@ -641,6 +671,7 @@ bool TFChooseTreole::ChooserKey(QKeyEvent& event) {
         });
         return true;
     }
+    if (TypeIntoSize(event)) return true;
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -657,6 +688,30 @@ bool TFChooseTreole::ChooserKey(QKeyEvent& event) {
         return true;
     default: return false;
     }
+}
+
+bool TFChooseTreole::TypeIntoSize(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key < Qt::Key_0 || key > Qt::Key_9 || (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
+        return false;
+    auto within = [](const QWidget* field, const QWidget* focus) {
+        return focus && (focus == field || field->isAncestorOf(focus));
+    };
+    // A digit typed into one of the numbers is that number's.
+    for (QSpinBox* number : {UDTreole, UDCount})
+        if (within(number, QApplication::focusWidget())) return false;
+    // Any other digit (the chooser itself or a box has the keyboard) goes
+    // into the size: the first one replaces it, the next ones follow it.
+    if (FTypingSize) return false;
+    const bool typing = within(UDTreole, focusWidget());
+    UDTreole->setFocus(Qt::OtherFocusReason);
+    if (!typing) UDTreole->selectAll();
+    const QString text = event.text().isEmpty() ? QString(QChar(u'0' + (key - Qt::Key_0))) : event.text();
+    QKeyEvent typed(QEvent::KeyPress, key, event.modifiers(), text);
+    FTypingSize = true;
+    QApplication::sendEvent(UDTreole, &typed);
+    FTypingSize = false;
+    return true;
 }
 
 int TFChooseTreole::GetNumber() const { return UDTreole->value(); }

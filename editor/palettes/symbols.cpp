@@ -570,6 +570,12 @@ void TFSymbols::SymbolClick(TECCharButton& button) {
         QuickInsert(button, *symbol);
         PressPoint();
         CBPointSymbolsClick();
+        // The symbol went in at the caret: the keyboard goes back to the
+        // score window (making the tool active gave it to the tab), so the
+        // arrows move the caret on instead of turning the tool tabs.
+        if (TFFileEditor* editor = FHost.ActiveEditor())
+            if (TQVWindow* window = editor->GetActiveWindow(); window && window->isVisible())
+                window->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (button.Down()) {

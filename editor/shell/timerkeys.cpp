@@ -6,6 +6,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/lanes/rowlane.h"
 #include "editor/shell/playingpanel.h"
 #include "editor/shell/toolpanel.h"
 #include "model/score.h"
@@ -126,6 +127,24 @@ bool IsTypingBox(QWidget* widget) {
     return combo && combo->isEditable();
 }
 
+// The keys a focused lane of rows handles itself.
+bool LaneTakesKey(QWidget* focus, int key, bool ctrl) {
+    if (!dynamic_cast<TQVRowLaneBase*>(focus)) return false;
+    switch (key) {
+    case Qt::Key_Insert:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Delete: return !ctrl;
+    default: return false;
+    }
+}
+
 } // namespace
 
 bool TFProgramModule::eventFilter(QObject* watched, QEvent* event) {
@@ -158,6 +177,11 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (FActiveEditor && FActiveEditor->IsTextEditing()) return false;
     if (IsTypingBox(QApplication::focusWidget())) return false;
     const bool ctrl = modifiers & Qt::ControlModifier;
+    // A lane of rows (MIDI events, sounds) with the focus takes its own
+    // keys, docked or floating: Insert adds, Enter edits, Delete deletes,
+    // the arrows, Home and End move its cursor. Ctrl+Enter and Ctrl+Delete
+    // stay the measure commands.
+    if (LaneTakesKey(QApplication::focusWidget(), key, ctrl)) return false;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool alt = modifiers & Qt::AltModifier;
     const bool playing = FPlayback && FPlayback->Playing();

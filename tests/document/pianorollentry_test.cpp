@@ -167,11 +167,11 @@ TEST_F(PianoRollEntryTest, OpenPianoRollsTakeTheValueAndTheirClicksEnter) {
     Entry->Forward = false;
     lane->VertBar()->setValue(0);
     lane->HorzBar()->setValue(0);
-    LaneClick(lane, QPoint(77, 6)); // the top row, 40 ticks into measure 0
+    LaneClick(lane, QPoint(77 + 128, 6)); // the top row, 168 ticks into measure 0
     ASSERT_EQ(Entry->Calls.size(), 1u);
     EXPECT_EQ(Entry->Calls[0].Args[0], 108 / 12);
     EXPECT_EQ(Entry->Calls[0].Args[1], 0) << "C";
-    EXPECT_EQ(editor.QVWindow->FCursorTick, 40);
+    EXPECT_EQ(editor.QVWindow->FCursorTick, 128) << "on the quarter grid";
 
     editor.SetPlaybackLaneDuration(0);
     EXPECT_EQ(lane->InsertDuration(), 0);

@@ -62,15 +62,38 @@ TEST(PianoRollLane, InsertionClickReportsMeasureTickAndKey) {
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].note, 108);
     EXPECT_EQ(hits[0].measure, 0);
-    EXPECT_EQ(hits[0].position, 40);
+    EXPECT_EQ(hits[0].position, 0) << "on the quarter grid";
     EXPECT_EQ(hits[1].measure, 2) << "the measure count";
     EXPECT_EQ(hits[1].position, 0);
     EXPECT_EQ(f.score.GetUndoCount(), 0) << "the lane itself inserts nothing";
+    // The position falls on the grid of the note value, counted from the
+    // measure's start (measure 1 starts 512 ticks after measure 0, at 33).
+    struct TGrid {
+        int Duration, X, Measure, Position;
+    };
+    const TGrid grids[] = {
+        {128, 33 + 512 + 409 + 4, 1, 384}, // 80 % of measure 1: its fourth beat
+        {64, 33 + 512 + 409 + 4, 1, 384},
+        {16, 33 + 512 + 409 + 4, 1, 400},
+        {4, 77, 0, 40},
+        {512, 33 + 500 + 4, 0, 0},
+        {256, 33 + 512 + 300 + 4, 1, 256},
+    };
+    for (const TGrid& g : grids) {
+        SCOPED_TRACE(testing::Message() << g.Duration << " at " << g.X);
+        hits.clear();
+        f.lane->SetInsertDuration(g.Duration);
+        LaneClick(f.lane, QPoint(g.X, 6));
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].measure, g.Measure);
+        EXPECT_EQ(hits[0].position, g.Position);
+    }
+    hits.clear();
     f.lane->SetInsertDuration(0);
     f.lane->Clear();
     f.lane->SetInsertDuration(64);
     LaneClick(f.lane, QPoint(77, 6));
-    EXPECT_EQ(hits.size(), 2u) << "nothing without measures";
+    EXPECT_TRUE(hits.empty()) << "nothing without measures";
 }
 
 // Each command on the active entry, its result, and its undo step giving the

@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <QTest>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +123,60 @@ TEST_F(MusicWritingTest, ADottedNoteTakesTheTieAndTiesJoinEqualPitchesOnly) {
     }
     EXPECT_EQ(Children(*notes[0], itLiga), 0) << "F tied to B flat";
     EXPECT_EQ(Children(*notes[2], itLiga), 1) << "F tied to F";
+}
+
+// The Keyboard tab's dot key with no note chosen (the cursor put into an
+// empty measure, nothing selected) dots nothing and leaves the cursor: the
+// next note starts the measure. A dot on the note just entered moves the
+// cursor past the half value it added.
+TEST_F(MusicWritingTest, TheDotKeyMovesTheCursorOnlyByWhatItAdded) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, 0, window.FCursorLine);
+    window.ClearSelection(true);
+    Type({Qt::Key_Apostrophe});
+    EXPECT_EQ(window.FCursorMeasure, 1);
+    EXPECT_EQ(window.FCursorTick, 0);
+    Type({Qt::Key_G, Qt::Key_Apostrophe, Qt::Key_G});
+    const std::vector<TQVNote*> notes = Notes(Measure(score, 1));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->Position(), 0);
+    EXPECT_EQ(notes[0]->Length(), 192);
+    EXPECT_EQ(notes[1]->Position(), 192);
+    EXPECT_EQ(Children(*Notes(Measure(score, 0))[0], itDots), 0);
+}
+
+// In quick input a click on a Symbols button puts the symbol in at the
+// caret and leaves the keyboard with the score: Right then moves the caret
+// on, as after a Notes button, and the tool tabs stay as they are.
+TEST_F(MusicWritingTest, RightAfterASymbolsClickMovesTheCaret) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_S, Qt::Key_D});
+    Tab(tlSymbols);
+    TFSymbols& symbols = dynamic_cast<TQVSymbolsPanel*>(Form->ToolPanel(tlSymbols))->Palette();
+    ASSERT_TRUE(symbols.Quick());
+    // The caret put on the second beat, the keyboard in the score window.
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 128, window.FCursorLine);
+    window.ClearSelection(true);
+    window.setFocus();
+    TECCharButton* piano = symbols.Button("CBPiano");
+    ASSERT_NE(piano, nullptr);
+    // A click as the window system delivers it (the press gives the focus
+    // to the nearest control that takes it on a click).
+    QTest::mouseClick(piano, Qt::LeftButton);
+    EXPECT_NE(FindMark(score, itDynamic), nullptr);
+    TECTabSheet* sheet = Form->PCTools->ActivePage();
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Form->PCTools->ActivePage(), sheet) << "the tool tab stays";
+    EXPECT_EQ(Form->ToolOfSheet(Form->GetActiveToolSheet()), tlSymbols);
+    EXPECT_EQ(window.FCursorMeasure, 0);
+    EXPECT_EQ(window.FCursorTick, 256);
 }
 
 // Measures copied in B flat major keep their sounding pitches pasted after a

@@ -18,7 +18,9 @@
 
 #include <QButtonGroup>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTest>
 
 #include <pugixml.hpp>
 
@@ -177,6 +179,96 @@ TEST_F(WritingEntryTest, ANoteKeyTypedIntoTheTupletChooserEntersTheNoteInTheTupl
     const std::vector<TQVNote*> notes = Notes(Measure(*editor.QVScore, 0));
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[1]->Position(), 64);
+}
+
+// A press and release on the drop part (the arrow at the right) of a
+// palette button.
+void WritingDropClick(TECCharButton& button) {
+    const QPointF at(button.width() - 3, button.height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&button, &event);
+    }
+}
+
+// The Notes tab's time-signature arrow: the chooser shows the meter (the
+// numerator stepped, the denominator picked from its list) and the common
+// and cut time buttons, enabled for the meters that have them; 3/8 chosen
+// there is what the button then inserts at the cursor.
+TEST_F(WritingEntryTest, TheTimeSignatureChooserChoosesTheMeterTheButtonInserts) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    QuickNotes();
+    TFNotes& notes = *Form->NotesPalette();
+    ASSERT_EQ(notes.FSize, 4 * 256 + 4);
+    WritingDropClick(*notes.CBSize);
+    TFChooseSize* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = dynamic_cast<TFChooseSize*>(widget); shown && shown->isVisible()) chooser = shown;
+    ASSERT_NE(chooser, nullptr);
+    for (QWidget* control : std::initializer_list<QWidget*>{chooser->UDNotes, chooser->CBSize, chooser->CBSymbol1,
+                                                            chooser->CBSymbol2})
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+    EXPECT_EQ(chooser->UDNotes->value(), 4);
+    EXPECT_EQ(chooser->CBSize->currentText(), "4");
+    EXPECT_TRUE(chooser->CBSymbol1->isEnabled());
+    EXPECT_TRUE(chooser->CBSymbol2->isEnabled());
+    // 3/4: no symbol; the palette takes the meter at once.
+    chooser->UDNotes->stepDown();
+    EXPECT_EQ(chooser->UDNotes->value(), 3);
+    EXPECT_FALSE(chooser->CBSymbol1->isEnabled());
+    EXPECT_FALSE(chooser->CBSymbol2->isEnabled());
+    EXPECT_EQ(notes.FSize, 3 * 256 + 4);
+    // 3/8, taken with Enter, which closes the chooser.
+    chooser->CBSize->setCurrentIndex(chooser->CBSize->findText("8"));
+    EXPECT_EQ(chooser->CBSize->currentText(), "8");
+    QPointer<TFChooseSize> open(chooser);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(chooser->CBSize, &enter);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(notes.FSize, 3 * 256 + 8);
+    EXPECT_EQ(notes.FSizeStyle & 3, 0);
+
+    // The button inserts the chosen meter at the cursor.
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, 0, window.FCursorLine);
+    {
+        // The new time signature's dialog, confirmed.
+        TExecAnswer exec([](QDialog&) { return int(QDialog::Accepted); });
+        ClickMiddle(*notes.CBSize);
+    }
+    const TQVMark* inserted = nullptr;
+    for (TQVItem* item : score.GetPiece(0)->GetColumn(1)->Items())
+        if (item->ItemType() == itTimeSignature) inserted = static_cast<const TQVMark*>(item);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->ValueWord(), 3 * 256 + 8);
+}
+
+// Digits typed while the tuplet chooser is open (quick input, J) set its
+// size, the count following: 5 makes a quintuplet of four, and the note
+// keys then enter five eighths in the time of four.
+TEST_F(WritingEntryTest, DigitsTypedIntoTheTupletChooserSetItsSize) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    QuickNotes();
+    TFNotes& notes = *Form->NotesPalette();
+    notes.CBNote8->SetDown(true);
+    Press(Qt::Key_J);
+    TFChooseTreole* chooser = ShownTupletChooser();
+    ASSERT_NE(chooser, nullptr);
+    Press(Qt::Key_5);
+    ASSERT_EQ(ShownTupletChooser(), chooser);
+    EXPECT_EQ(chooser->GetNumber(), 5);
+    EXPECT_EQ(chooser->GetCount(), 4);
+    EXPECT_TRUE(Notes(Measure(score, 0)).empty());
+    for (int i = 0; i < 5; ++i) Press(Qt::Key_N);
+    EXPECT_EQ(ShownTupletChooser(), nullptr);
+    EXPECT_EQ(notes.FTreole, 5);
+    const std::vector<TQVNote*> entered = Notes(Measure(score, 0));
+    ASSERT_EQ(entered.size(), 5u);
+    EXPECT_EQ(entered[4]->Position() + entered[4]->Length(), 256);
 }
 
 // Text typed as the keyboard types it: a key press carrying its character,

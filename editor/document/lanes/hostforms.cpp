@@ -67,6 +67,8 @@ struct TLaneButtonInfo {
     const char* Hint;
     TFFileEditor::TLaneClick Click; // nil: a zoom button
     bool Repeats;
+    // The next button takes the same place (one of them is shown).
+    bool SharesPlace = false;
 };
 
 constexpr TLaneButtonInfo ZoomInButton = {"CBZoomIn", "Zoom In", nullptr, false};
@@ -95,6 +97,17 @@ std::vector<TLaneButtonInfo> ButtonsOf(TQVLaneKind kind) {
     case TQVLaneKind::lkTempo:
         return {{"SBIncTempo", "Increment tempo", &F::SBIncTempoClick, true},
                 {"SBDecTempo", "Decrement tempo", &F::SBDecTempoClick, true},
+                ZoomInButton,
+                ZoomOutButton};
+    case TQVLaneKind::lkEvents:
+        // The three filter buttons share one place: the one of the
+        // document's filter is shown.
+        return {{"CBAddEvent", "Add event", &F::CBAddEventClick, false},
+                {"CBEditEvent", "Edit event", &F::CBEditEventClick, false},
+                {"CBDeleteEvent", "Delete event", &F::CBDeleteEventClick, false},
+                {"CBAllEvents", "All events", &F::CBAllEventsClick, false, true},
+                {"CBInvisibleEvents", "Expanded events", &F::CBInvisibleEventsClick, false, true},
+                {"CBScoreEvents", "Score events", &F::CBScoreEventsClick, false},
                 ZoomInButton,
                 ZoomOutButton};
     case TQVLaneKind::lkSplit:
@@ -243,7 +256,7 @@ void AddLaneButtons(QWidget* panel, TQVLaneKind kind, TFFileEditor* editor) {
     for (const TLaneButtonInfo& entry : ButtonsOf(kind)) {
         TECCharButton* button = MakeLaneButton(panel, entry.Name, entry.Hint);
         button->move(x, 0);
-        x += ButtonSize;
+        if (!entry.SharesPlace) x += ButtonSize;
         if (!editor) continue;
         const TFFileEditor::TLaneClick click = entry.Click;
         const bool zoomIn = std::string_view(entry.Name) == ZoomInButton.Name;
@@ -516,49 +529,18 @@ bool TQVLaneHostForm::eventFilter(QObject* watched, QEvent* event) {
 
 TFEvent::TFEvent(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
     : TQVLaneHostForm(editor, TQVLaneKind::lkEvents, store, owner) {
-    using F = TFFileEditor;
-    auto make = [&](const char* name, const char* hint, int left, void (F::*command)()) {
-        TECCharButton* button = MakeLaneButton(PButtons, name, hint);
-        button->move(left, 0);
-        button->OnClick = [this, command](TECCharButton&) {
-            if (!Editor) return;
-            TFFileEditor* form = Editor;
-            form->Guarded([&] { (form->*command)(); });
-        };
-        return button;
+    // The buttons are the document form's event panel's (AddLaneButtons).
+    auto find = [this](const char* name) {
+        return PButtons->findChild<TECCharButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };
-    CBAddEvent = make("CBAddEvent", "Add event", 0, &F::CBAddEventClick);
-    CBEditEvent = make("CBEditEvent", "Edit event", 16, &F::CBEditEventClick);
-    CBDeleteEvent = make("CBDeleteEvent", "Delete event", 32, &F::CBDeleteEventClick);
+    CBAddEvent = find("CBAddEvent");
+    CBEditEvent = find("CBEditEvent");
+    CBDeleteEvent = find("CBDeleteEvent");
+    CBAllEvents = find("CBAllEvents");
+    CBInvisibleEvents = find("CBInvisibleEvents");
+    CBScoreEvents = find("CBScoreEvents");
     CBEditEvent->setEnabled(false);
     CBDeleteEvent->setEnabled(false);
-    // The three filter buttons share one place; a click advances the
-    // document's filter, then the button of the new one shows.
-    auto filter = [&](const char* name, const char* hint, void (F::*command)()) {
-        TECCharButton* button = make(name, hint, 48, command);
-        button->OnClick = [this, command](TECCharButton&) {
-            if (!Editor) return;
-            TFFileEditor* form = Editor;
-            form->Guarded([&] { (form->*command)(); });
-            CopyFilterButtons();
-        };
-        return button;
-    };
-    CBAllEvents = filter("CBAllEvents", "All events", &F::CBAllEventsClick);
-    CBInvisibleEvents = filter("CBInvisibleEvents", "Expanded events", &F::CBInvisibleEventsClick);
-    CBScoreEvents = filter("CBScoreEvents", "Score events", &F::CBScoreEventsClick);
-    auto zoom = [&](const char* name, const char* hint, int left, bool in) {
-        TECCharButton* button = MakeLaneButton(PButtons, name, hint);
-        button->move(left, 0);
-        button->OnClick = [this, in](TECCharButton&) {
-            if (!Editor) return;
-            TFFileEditor* form = Editor;
-            form->Guarded([&] { in ? form->ZoomIn(3) : form->ZoomOut(3); });
-        };
-    };
-    zoom(ZoomInButton.Name, ZoomInButton.Hint, 64, true);
-    zoom(ZoomOutButton.Name, ZoomOutButton.Hint, 80, false);
-    PButtons->resize(96, ButtonSize);
     CopyFilterButtons();
 }
 

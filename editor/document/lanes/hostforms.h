@@ -112,10 +112,11 @@ public:
     TFLyric(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
         : TQVLaneHostForm(editor, TQVLaneKind::lkLyrics, store, owner) {}
 };
-// The event lane's window, "MIDI Events editor": "Add event", "Edit event",
-// "Delete event" (the last two enabled while the lane has an event item
-// chosen), the filter button showing the document's filter, and the zoom
-// buttons; each runs the document form's command.
+// The event lane's window, "MIDI Events editor": the event panel's buttons
+// as the document form has them beside the docked lane (AddLaneButtons):
+// "Add event", "Edit event", "Delete event" (the last two enabled while the
+// lane has an event item chosen), the filter button showing the document's
+// filter, and the zoom buttons; each runs the document form's command.
 class TFEvent : public TQVLaneHostForm {
 public:
     TFEvent(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner);

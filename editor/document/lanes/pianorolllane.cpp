@@ -556,30 +556,38 @@ int TQVPlaybackEditor::HitTest(QPoint p) const {
     return -1;
 }
 
+std::pair<int, int> TQVPlaybackEditor::InsertPlace(QPoint at) const {
+    const int x = std::max(at.x() + HorzBar()->value() - 4, PanelPixels());
+    int measure = 0;
+    for (int m = 0; m < static_cast<int>(FMeasures.size()); ++m)
+        if (Scaled(FMeasures[m].Rect.Left) <= x) measure = m;
+    if (x >= Scaled(FMeasures.back().Rect.Right)) return {static_cast<int>(FMeasures.size()), 0};
+    const int position = std::max(0, (x - Scaled(FMeasures[measure].Rect.Left)) * 100 / FZoom);
+    // On the grid of the note value, counted from the measure's start
+    // (8 ticks without one).
+    const int grid = FInsertDuration > 0 ? FInsertDuration : 8;
+    return {measure, position / grid * grid};
+}
+
 void TQVPlaybackEditor::ShowGhost(QPoint at) {
     if (FInsertDuration <= 0) return;
-    const int pw2 = PanelPixels();
     const int sy = VertBar()->value();
     const int rowHz = std::max(1, FNoteHeight * 2 * FZoom / 300);
     const int y = rowHz * ((at.y() + sy - 4) / rowHz) + FNoteHeight * FZoom / 300 - sy;
-    const int x = std::max((at.x() & ~1) - 4, pw2);
-    const int grid = std::max(1, 8 * FZoom / 100);
-    const int left = x / grid * grid + 1;
+    // Where a click here puts the note.
+    int left = std::max((at.x() & ~1) - 4, PanelPixels());
+    if (!FMeasures.empty()) {
+        const auto [measure, position] = InsertPlace(at);
+        const int tick = measure < static_cast<int>(FMeasures.size()) ? FMeasures[measure].Rect.Left + position
+                                                                       : FMeasures.back().Rect.Right;
+        left = LaneToClient(TQVLaneRect{tick, 0, tick, 0}).left() + 1;
+    }
     SetFeedback(QRect(left, y - rowHz / 2, Scaled(FInsertDuration), rowHz), 2);
 }
 
 void TQVPlaybackEditor::InsertClick(QPoint at) {
     if (FMeasures.empty()) return;
-    const int step = std::max(1, 8 * FZoom / 100);
-    const int x = std::max((at.x() + HorzBar()->value() - 4) / step * step, PanelPixels());
-    int measure = 0;
-    for (int m = 0; m < static_cast<int>(FMeasures.size()); ++m)
-        if (Scaled(FMeasures[m].Rect.Left) <= x) measure = m;
-    int position = (x - Scaled(FMeasures[measure].Rect.Left)) * 100 / FZoom;
-    if (x >= Scaled(FMeasures.back().Rect.Right)) {
-        measure = static_cast<int>(FMeasures.size());
-        position = 0;
-    }
+    const auto [measure, position] = InsertPlace(at);
     const int rowHz = std::max(1, FNoteHeight * 2 * FZoom / 300);
     const int note = HighestKey - (at.y() + VertBar()->value() - 4) / rowHz;
     if (OnPlaybackNote) OnPlaybackNote(this, measure, position, note);

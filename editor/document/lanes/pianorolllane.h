@@ -11,6 +11,7 @@
 #include "editor/document/lanes/notelane.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -110,6 +111,9 @@ private:
     void DeleteEffect(int index);
     void PaintKeyboard(QPainter& p);
     void PaintEntries(QPainter& p, const QRect& clip);
+    // The measure (the measure count past the last) and the position a
+    // click at a point inserts at: on the grid of the insert duration.
+    std::pair<int, int> InsertPlace(QPoint at) const;
     void ShowGhost(QPoint at);
     void InsertClick(QPoint at);
     void UpdateDragFeedback();
