@@ -8,6 +8,7 @@
 
 #include "editor/palettes/notes.h"
 #include "editor/setup/newcomposition.h"
+#include "editor/shell/toolpanel.h"
 #include "model/column.h"
 #include "model/mark.h"
 #include "model/measure.h"
