@@ -5,6 +5,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/movement.h"
+#include "model/page.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 namespace qv {
 
@@ -198,6 +200,19 @@ void TQVScore::Redo(int count) {
 }
 
 namespace {
+
+// What of a page decides where the marks at its margins stand: its size,
+// margins, orientation and book settings.
+std::vector<double> PageShapeOf(const TQVPage* page) {
+    if (!page) return {};
+    std::vector<double> shape;
+    for (int index = PageDim::Width; index <= PageDim::BottomMargin; ++index) shape.push_back(page->TenthsMM(index));
+    shape.push_back(static_cast<double>(page->Orientation()));
+    shape.push_back(page->Book());
+    shape.push_back(page->Turn());
+    shape.push_back(page->TurnFirst());
+    return shape;
+}
 
 // What the user is told when a replay meets a record it must not replay.
 const char* const CannotUndo = "This step cannot be undone: not all of its changes could be recorded.";
@@ -449,10 +464,21 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             case ObjectKind::Staff: static_cast<TQVStaff*>(object)->ReadSnapshot(s); break;
             case ObjectKind::Part: static_cast<TQVPart*>(object)->ReadSnapshot(s); break;
             case ObjectKind::Piece: static_cast<TQVPiece*>(object)->ReadSnapshot(s); break;
-            default:
+            default: {
+                // A page given back in another size or shape has its marks
+                // at the margins placed again and the rulers redrawn, as
+                // the change that went had them.
+                const std::vector<double> pageBefore = PageShapeOf(FPage.get());
+                const std::vector<double> secondBefore = PageShapeOf(FSecondPage.get());
                 LoadSettingsFromStream(s);
                 FSettings.SetU8(ScoreRec::ViewStyle, static_cast<uint8_t>(FViewStyle));
+                bool reshaped = false;
+                if (FPage && PageShapeOf(FPage.get()) != pageBefore) FPage->SetSizeChanged(reshaped = true);
+                if (FSecondPage && PageShapeOf(FSecondPage.get()) != secondBefore)
+                    FSecondPage->SetSizeChanged(reshaped = true);
+                if (reshaped) InvalidateRulers();
                 break;
+            }
             }
         } else if (op == UndoOp::LayoutValue) {
             const int index = s.ReadI32();

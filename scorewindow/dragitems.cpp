@@ -265,11 +265,11 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
         clearDragStates();
         if (firstPage >= NoPageYet) return;
         if (reanchor && score->AutoEffect && effects) score->CalcAllEffects();
-        if (relayout) {
+        // What moved is laid out again from its page, as after any edit: an
+        // item moved in place may need more room between the rows.
+        if (relayout || frame.HasChanges()) {
             StoreSelection();
             frame.Touched(firstPage);
-        } else if (frame.HasChanges()) {
-            frame.MarkChanged();
         }
         if (reanchor && score->AutoVelocity && dynamics) frame.Then([score] { score->CalcAllVelocities(); });
         const bool recalc = (score->AutoVelocity && dynamics) || (score->AutoEffect && effects);

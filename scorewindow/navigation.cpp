@@ -102,6 +102,12 @@ void TQVWindow::MoveFrame(const std::function<void()>& move, bool remember) {
     SetCursorShown(false);
     DrawToolFeedback(false);
     auto finish = [&] {
+        // A move to a measure laid out on another page (the piece's start
+        // or end from far away) turns the cursor's page to it, so that the
+        // view follows.
+        const TQVColumnLayout* column = ColumnLayoutAt(GetCurrentPiece(), FCursorMeasure);
+        const TQVCalcPage* page = column && column->System ? column->System->Page : nullptr;
+        if (page && page->PageIndex != FCursorPage) TurnCursorPage(page->PageIndex);
         ScrollCursorIntoView(-1, false);
         UpdateRuleMarkers();
         // The status bar's measure number follows the caret.
@@ -404,7 +410,8 @@ void TQVWindow::MoveCursorToPieceStart(bool extend) {
     TQVScore* score = Score();
     const TQVCalcPage* page = score ? LaidOutPage(*score, FCursorPage) : nullptr;
     if (!page) return;
-    if (FCursorMeasure == 0 && FCursorTick == 0) return;
+    // Already there: the view still goes to the caret.
+    if (FCursorMeasure == 0 && FCursorTick == 0) return ScrollCursorIntoView(-1, false);
     if (!extend) ClearSelection(true);
     const int oldMeasure = FCursorMeasure;
     const int oldTick = FCursorTick;
@@ -433,7 +440,7 @@ void TQVWindow::MoveCursorToPieceEnd(bool extend) {
     const int tick = SnapTickToVoice(10000, false);
     FCursorPiece = savedPiece;
     FCursorMeasure = savedMeasure;
-    if (FCursorPiece == p && FCursorMeasure == measure && FCursorTick == tick) return;
+    if (FCursorPiece == p && FCursorMeasure == measure && FCursorTick == tick) return ScrollCursorIntoView(-1, false);
     if (!extend) ClearSelection(true);
     const int oldMeasure = FCursorMeasure;
     const int oldTick = FCursorTick;

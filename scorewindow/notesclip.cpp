@@ -416,6 +416,7 @@ private:
     std::unordered_set<const TQVMeasure*> FFill;
     std::unordered_set<const TQVObject*> FMade;
     std::vector<TQVMark*> FTremolos;
+    std::unordered_set<int64_t> FNoteStarts; // clip ticks where a pasted note starts
 
     int ReachLimit() const {
         return std::max(FPiece.GetColumnCount(), FPart.GetMeasureCount()) + MaxColumnsPastEnd;
@@ -450,6 +451,7 @@ private:
 
     void PasteMeasureItem(std::unique_ptr<TQVItem> item, int64_t ticks);
     void PasteColumnItem(std::unique_ptr<TQVItem> item, int64_t ticks);
+    void DropOpenSlurs(TQVNote& note, int64_t start);
     void InsertNote(TQVMeasure* measure, TQVNote* note);
     TQVNote* PlacePiece(TQVMeasure& measure, TQVNote* note, int tick, int written, int length, bool tie);
     void InsertRest(TQVMeasure* measure, TQVPause* rest);
@@ -567,6 +569,12 @@ void TClipPaste::InsertAtTime(TQVMeasure& measure, TQVItem* item) {
 }
 
 void TClipPaste::Run() {
+    // Where the clip's notes start, from the cursor: a slur of a pasted
+    // note whose end note is not among them is left out.
+    for (const TQVNotesClipBlock& block : FClip.Blocks)
+        for (const auto& item : block.Items)
+            if (IsNoteType(item->ItemType()))
+                FNoteStarts.insert(static_cast<int64_t>(std::max(TimeOf(item.get()), 0)) + block.TickOffset);
     for (TQVNotesClipBlock& block : FClip.Blocks)
         for (auto& item : block.Items) {
             const int64_t ticks =
@@ -593,6 +601,7 @@ void TClipPaste::PasteMeasureItem(std::unique_ptr<TQVItem> item, int64_t ticks) 
     TQVMeasure* measure = TargetMeasure(column);
     if (!measure) return;
     Register(measure, note || rest);
+    if (note) DropOpenSlurs(static_cast<TQVNote&>(*item), ticks - FWindow.FCursorTick);
     if (t != itMeasureRepeat) SetTimeOf(item.get(), tick);
     Retarget(item.get(), t == itLine);
     if (note) return InsertNote(measure, static_cast<TQVNote*>(item.release()));
@@ -704,6 +713,19 @@ void TClipPaste::PasteColumnItem(std::unique_ptr<TQVItem> item, int64_t ticks) {
     item.release();
 }
 
+void TClipPaste::DropOpenSlurs(TQVNote& note, int64_t start) {
+    for (int i = note.GetChildCount() - 1; i >= 0; --i) {
+        TQVItem* child = note.GetChild(i);
+        if (child->ItemType() != itLiga) continue;
+        const TQVRecord& r = child->Data();
+        if (r.U8(LigaRec::Flags) & 0x10) continue; // a tie
+        const int span = r.U16(LigaRec::Span);
+        if (span == 0 || FNoteStarts.count(start + span)) continue;
+        note.RemoveChild(child);
+        delete child;
+    }
+}
+
 void TClipPaste::InsertNote(TQVMeasure* measure, TQVNote* note) {
     std::unique_ptr<TQVNote> owned(note);
     Clamp(note);
@@ -763,7 +785,10 @@ void TClipPaste::InsertNote(TQVMeasure* measure, TQVNote* note) {
                     current->UpdateTransposedPitches(nullptr, nullptr);
                     if (FDefault)
                         current->SetAutoStems(last->FBeamGroup, last->VoiceRef, false, false, last->Position());
-                    TQVMeasure* next = FPart.GetMeasure(current->Index() + 1);
+                    // The rest of the note goes on, tied, into the next
+                    // measure, made when the part has none there yet.
+                    const int nextIndex = current->Index() + 1;
+                    TQVMeasure* next = nextIndex <= ReachLimit() ? TargetMeasure(nextIndex) : nullptr;
                     if (!next || !LayoutOf(*next)) break;
                     current = next;
                     limit = MeasureLengthOf(*next);

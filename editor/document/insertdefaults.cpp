@@ -2,6 +2,7 @@
 
 #include "editor/document/styleaccess.h"
 #include "model/score.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
 #include <cmath>
@@ -26,10 +27,12 @@ void TFFileEditor::ApplyInsertDefaults() {
     score.FTupletFormat = tuplets.Format;
     score.FTupletNumber = tuplets.Number;
     // New design objects anchor to the staff at the cursor when the design
-    // palette says so and the cursor is on a page of the score.
+    // palette says so and the cursor is on a laid-out page of the score (the
+    // score's page count is only the number the user asked for, 0 when the
+    // pages follow the music).
     TQVWindow* window = GetActiveWindow();
     const int page = window ? window->FCursorPage : -1;
-    score.FAttachMode = style->DesignAttachToStaff() && page >= 0 && page < score.GetPageCount() ? 1 : 0;
+    score.FAttachMode = style->DesignAttachToStaff() && page >= 0 && page < LaidOutPageCount(score) ? 1 : 0;
 }
 
 } // namespace qv

@@ -103,6 +103,11 @@ void TFFileEditor::QueueDesignPoint() {
 
 void TFFileEditor::DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, int x, int y) {
     TQVScore& score = *QVScore;
+    // Where the object goes follows the palette's attach mode as it is now:
+    // the drawing tools arm no prototype, so nothing else has refreshed the
+    // score's mode since the last text tool set it. The window's release of
+    // a dragged shape comes after this and reads the same mode.
+    ApplyInsertDefaults();
     TQVEntryOperations& entry = EntryOperations();
     TQVEntryDialogs& dialogs = FHost.EntryDialogs();
     const QPoint pagePoint = window.ClientToPageUnits(QPoint(x, y), window.FCursorPage);

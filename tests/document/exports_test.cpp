@@ -166,9 +166,11 @@ TEST_F(ExportsTest, ExportPictureNamesTheFile) {
     EXPECT_TRUE(editor.ExportPicture());
     EXPECT_TRUE(editor.ExportPicture());
     EXPECT_TRUE(editor.ExportPicture());
-    EXPECT_TRUE(fs::exists(Folder / "a.jpeg.001.jpg"));
+    EXPECT_TRUE(fs::exists(Folder / "a.001.jpeg"));
     EXPECT_TRUE(fs::exists(Folder / "b.001.PNG"));
-    EXPECT_TRUE(fs::exists(Folder / "c.001.jpg"));
+    // A name without a picture extension takes the chosen type's: the
+    // dialog's first, GIF, as nothing else was chosen.
+    EXPECT_TRUE(fs::exists(Folder / "c.001.gif"));
     ASSERT_EQ(Requests.size(), 3u);
     EXPECT_EQ(Requests[0].FileName, (Folder / "song").string());
     // Cancelling the dialog exports nothing.

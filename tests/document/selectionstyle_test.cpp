@@ -7,6 +7,7 @@
 #include "layout/layoutrecords.h"
 #include "model/item.h"
 #include "model/text.h"
+#include "scorewindow/drawpage.h"
 #include "tests/document/selectedtext.h"
 
 #include <algorithm>
@@ -92,7 +93,10 @@ TEST_F(SelectionStyleTest, InsertDefaultsCopyTheBarIntoTheScore)
     EXPECT_FALSE(score.FTupletBracket);
     EXPECT_TRUE(score.FTupletFormat);
     EXPECT_FALSE(score.FTupletNumber);
-    EXPECT_EQ(score.FAttachMode, score.GetPageCount() > 0 ? 1 : 0);
+    // The cursor stands on a laid-out page (the score's own page count is
+    // 0: its pages follow the music).
+    ASSERT_GT(LaidOutPageCount(score), 0);
+    EXPECT_EQ(score.FAttachMode, 1);
 
     // Page objects when the design palette puts them on the page, or the
     // cursor is on no page of the score.
@@ -102,7 +106,7 @@ TEST_F(SelectionStyleTest, InsertDefaultsCopyTheBarIntoTheScore)
     EXPECT_EQ(score.FAttachMode, 0);
     EXPECT_EQ(score.FDefaultFontName, "Arial");
     host.Style.AttachToStaff = true;
-    editor.QVWindow->FCursorPage = score.GetPageCount();
+    editor.QVWindow->FCursorPage = LaidOutPageCount(score);
     editor.ApplyInsertDefaults();
     EXPECT_EQ(score.FAttachMode, 0);
 }

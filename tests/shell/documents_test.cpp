@@ -7,6 +7,8 @@
 #include "controls/menus/menuitem.h"
 #include "scorewindow/window.h"
 
+#include <QClipboard>
+
 namespace qvtest {
 namespace {
 
@@ -20,6 +22,9 @@ std::string EnabledState(qv::TFProgramModule& form, std::initializer_list<const 
 }
 
 TEST_F(DocumentsTest, CommandsFollowTheActiveDocumentAndItsPlayState) {
+    // Paste is on with notes on the clipboard: an earlier copy in this
+    // process leaves none here.
+    QApplication::clipboard()->clear();
     auto& form = MakeForm();
     const auto names = {"AClose", "ASaveAs", "ASave", "APlay", "APlayChord", "ARecord", "AStop",
                         "APause", "AUndo",   "ARedo", "ACut",  "ACopy",      "APaste",  "APrint"};
