@@ -112,8 +112,9 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
         bool laidOut = true;
         try {
             // Items placed automatically move once, as their page is placed,
-            // after its rows were measured: from the first page where one
-            // moved, the score is laid out once more, so that the rows and
+            // after its rows were measured: from the page before the first
+            // page where one moved (whose end measured that page's first
+            // system), the score is laid out once more, so that the rows and
             // the pages take the room of the items where they now stand (as
             // the next layout, or the file saved and opened again, would).
             for (int pass = 0; pass < 2; ++pass) {
@@ -139,7 +140,7 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
                     // the event follow whatever pages it made.
                 }
                 if (FPagination.AutoPlacedPage < 0) break;
-                firstPage = FPagination.AutoPlacedPage;
+                firstPage = std::max(FPagination.AutoPlacedPage - 1, 0);
                 for (int i = 0; i < FScore.GetWindowCount(); ++i)
                     if (TQVScoreView* each = FScore.GetWindow(i)) each->LayoutItemsReleased();
             }

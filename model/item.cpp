@@ -188,7 +188,7 @@ public:
 };
 } // namespace
 
-void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion) {
+void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion, TQVItemList* list) {
     const uint16_t count = stream.ReadU16();
     // Each child takes at least its type byte and its block length.
     stream.CheckAvailable(count, 5);
@@ -210,7 +210,9 @@ void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion)
             continue;
         }
         // An owner that holds no list for it cannot keep the child.
-        std::unique_ptr<TQVItem> orphan(item->InOwnerList() ? nullptr : item);
+        const bool kept = item->InOwnerList() || list;
+        std::unique_ptr<TQVItem> orphan(kept ? nullptr : item);
+        if (list && !item->InOwnerList()) list->Add(item);
         item->SetStreamVersion(streamVersion);
         item->LoadFromStream(stream);
     }

@@ -148,8 +148,10 @@ constexpr int MaxItemNesting = 64;
 // Reads a child item list section: u16 count, then per child its type byte and
 // block. A type byte with no class is skipped with its block. Children get the
 // given stream version before they read themselves. A list nested more than
-// MaxItemNesting lists deep is skipped whole.
-void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion);
+// MaxItemNesting lists deep is skipped whole. An owner that keeps its
+// children in a list of its own (List) gets them appended there; otherwise
+// a child its owner holds no list for is dropped.
+void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion, TQVItemList* list = nullptr);
 // Writes a child item list section.
 void WriteChildItems(TQVStream& stream, const TQVItemList* items);
 

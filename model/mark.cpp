@@ -143,7 +143,8 @@ void TQVMark::SetAction(const TQVMarkAction* action) {
 
 void TQVMark::SaveToStream(TQVStream& stream) const {
     const uint8_t t = ItemType();
-    TQVBlockWriter block(stream, 8);
+    const bool children = FChildItems.Count() > 0;
+    TQVBlockWriter block(stream, children ? 9 : 8);
     WriteRecordSection(stream, FData);
     if (MarkHasSlotArray(t)) {
         for (int i = 0; i < Value(); ++i) stream.WriteU16(i < static_cast<int>(FSlots.size()) ? FSlots[i] : 0);
@@ -165,6 +166,7 @@ void TQVMark::SaveToStream(TQVStream& stream) const {
         for (uint16_t i = 0; i < ExtraEntries; ++i) stream.WriteU16(i < FExtra.size() ? FExtra[i] : 0);
     if (MarkHasLateText(t)) WriteScoreString(stream, Text);
     WriteScoreString(stream, t == itVolta ? std::string() : SecondText);
+    if (children) WriteChildItems(stream, &FChildItems);
     block.Finish();
 }
 
@@ -225,6 +227,10 @@ void TQVMark::ReadSections(TQVStream& stream, TQVBlockReader& block) {
         std::string second;
         ReadScoreString(stream, second);
         if (t != itVolta) SecondText = std::move(second);
+    }
+    if (block.Has(9)) {
+        FChildItems.Clear();
+        ReadChildItems(stream, this, version, &FChildItems);
     }
 }
 

@@ -132,7 +132,9 @@ public:
     const TQVMarkAction* Action() const { return FAction.get(); }
     void SetAction(const TQVMarkAction* action);
 
-    // Items the layout hangs on the mark; never stored.
+    // Items hung on the mark: the tuplets nested in a tuplet. Stored in a
+    // section of their own after the eight of every mark, written only when
+    // there are any.
     int GetChildCount() const { return FChildItems.Count(); }
     TQVItem* GetChild(int index) const { return FChildItems.Get(index); }
     void AddChildItem(TQVItem* item) { FChildItems.Add(item); }

@@ -219,6 +219,40 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
     EXPECT_EQ(withAction->SecondText, "second");
 }
 
+// A tuplet nested in a tuplet is kept when the outer one is written and read
+// (the native file, the undo snapshots); a mark without one is written with
+// the eight sections of every mark, as before.
+TEST(Mark, NestedTupletsAreWrittenAndReadWithTheirTuplet) {
+    auto plain = NewMark(itTuplet);
+    plain->SetValue(3);
+    TQVMemoryStream bytes;
+    plain->SaveToStream(bytes);
+    bytes.SetPosition(0);
+    {
+        TQVBlockReader block(bytes);
+        EXPECT_EQ(block.SectionCount(), 8);
+    }
+
+    auto outer = NewMark(itTuplet);
+    outer->SetValue(3);
+    outer->SetValueWord(128);
+    auto* inner = static_cast<TQVMark*>(CreateItem(itTuplet, outer.get()));
+    outer->AddChildItem(inner);
+    inner->SetValue(5);
+    inner->SetValueWord(32);
+    inner->SetPosition(64);
+    auto copy = RoundTripVersion(*outer, 0);
+    ASSERT_EQ(copy->GetChildCount(), 1);
+    const auto* read = dynamic_cast<const TQVMark*>(copy->GetChild(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ItemType(), itTuplet);
+    EXPECT_EQ(read->Value(), 5);
+    EXPECT_EQ(read->ValueWord(), 32);
+    EXPECT_EQ(read->Position(), 64);
+    EXPECT_EQ(read->Owner(), copy.get());
+    EXPECT_EQ(copy->Value(), 3);
+}
+
 TEST(Mark, PropertyIdsOfferedPerType) {
     const std::vector<int> fs = {piBold, piItalic, piUnderline, piStrikeOut, piSmoothText};
     auto join = [](std::initializer_list<std::vector<int>> parts) {
