@@ -290,10 +290,12 @@ TEST_F(MainLayoutTest, ReopenThumbnailsReadAFileOnceAndKeepItsPicture) {
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
     Store({{"ReopenHorz", 2}, {"ReopenVert", 1}}, "Record");
     const std::string score = WriteScore("kept.sfd"), damaged = WriteBytes("damaged.sfd", "damaged");
-    // A start: the main form shown, its reopen list read, the thumbnails
-    // made after the panel's paint.
+    // A start: the reopen list read and the thumbnails made anew (after the
+    // panel's paint), as the program does when it starts.
+    auto& shown = ShownForm();
     auto start = [&](bool first) -> qv::TFProgramModule& {
-        auto& form = ShownForm();
+        auto& form = shown;
+        form.FreeReopenThumbnails();
         if (first) {
             form.AddToReopenList(damaged);
             form.AddToReopenList(score);
