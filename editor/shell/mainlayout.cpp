@@ -17,9 +17,17 @@
 #include "model/score.h"
 #include "scorewindow/window.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -621,10 +629,68 @@ void TFProgramModule::MIPropertiesClick() {
 
 // --- the reopen thumbnails ---------------------------------------------------------------------
 
+namespace {
+
+// The picture of a file's thumbnail in the user's cache folder, named after
+// the file's path, size and time of its last change (a changed file gets a
+// new picture); empty when the file cannot be looked at.
+QString ReopenPicturePath(const std::string& fileName) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(fileName, error);
+    if (error) return {};
+    const auto changed = std::filesystem::last_write_time(fileName, error);
+    if (error) return {};
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    if (error) return {};
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::fromStdString(path.string()));
+    hash.addData(QByteArray::number(static_cast<qulonglong>(size)));
+    hash.addData(QByteArray::number(static_cast<qlonglong>(changed.time_since_epoch().count())));
+    return cache + "/Quavertone/thumbnails/" + QString::fromLatin1(hash.result().toHex()) + ".png";
+}
+
+constexpr const char* ReopenPictureName = "ReopenPicture";
+
+// Shows a thumbnail's picture over its window, as large as the window.
+void ShowReopenPicture(QWidget* window, const QImage& picture) {
+    if (!window) return;
+    auto* label = new QLabel(window);
+    label->setObjectName(ReopenPictureName);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap::fromImage(picture));
+    label->setGeometry(window->rect());
+    label->show();
+}
+
+// Keeps a thumbnail's picture in the cache: written beside its place, then
+// put there (a half-written picture never stands in the cache).
+void SaveReopenPicture(QWidget* window, const std::string& fileName) {
+    const QString path = ReopenPicturePath(fileName);
+    if (path.isEmpty() || !window || window->width() < 1 || window->height() < 1) return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    if (window->grab().toImage().save(&file, "PNG")) file.commit();
+    else file.cancelWriting();
+}
+
+} // namespace
+
 bool TFProgramModule::ReadReopenThumbnail() {
     for (TQVReopenThumbnail& thumbnail : FReopenThumbnails) {
         if (thumbnail.Read) continue;
         thumbnail.Read = true;
+        // A file read once shows the picture kept of it, unread.
+        if (const QString cached = ReopenPicturePath(thumbnail.FileName); !cached.isEmpty() && QFileInfo::exists(cached)) {
+            const QImage picture(cached);
+            if (!picture.isNull()) {
+                ShowReopenPicture(thumbnail.Window.data(), picture);
+                thumbnail.Pictured = true;
+                return true;
+            }
+        }
         std::error_code error;
         if (thumbnail.Score && std::filesystem::exists(thumbnail.FileName, error)) {
             try {
@@ -653,9 +719,16 @@ void TFProgramModule::PReopenResize() {
             window->setGeometry(static_cast<int>(std::lround(column * cellWidth)) + 16 * column + 8,
                                 static_cast<int>(std::lround(row * cellHeight)) + 16 * row + 8,
                                 static_cast<int>(std::lround(cellWidth)), static_cast<int>(std::lround(cellHeight)));
+            if (QWidget* picture = window->findChild<QWidget*>(ReopenPictureName)) picture->setGeometry(window->rect());
             if (thumbnail.Read) {
                 window->show();
                 window->ZoomToPageWidth();
+                // A file read (or found unreadable) is not read again for its
+                // thumbnail at the next start: its picture is kept.
+                if (!thumbnail.Pictured) {
+                    thumbnail.Pictured = true;
+                    SaveReopenPicture(window, thumbnail.FileName);
+                }
             }
             // Its clicks open its file.
             window->installEventFilter(FReopenWatch);

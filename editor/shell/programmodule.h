@@ -305,6 +305,9 @@ public:
         QPointer<QWidget> Window;
         // The score has been read (thumbnails are read after the first paint).
         bool Read = false;
+        // Its picture is in the cache: taken from there (the file is not
+        // read), or saved there once it was read and shown.
+        bool Pictured = false;
         TQVReopenThumbnail() = default;
         TQVReopenThumbnail(TQVReopenThumbnail&&) = default;
         TQVReopenThumbnail& operator=(TQVReopenThumbnail&&) = default;

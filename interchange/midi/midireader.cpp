@@ -1055,7 +1055,8 @@ void TMidiImport::PlaceTempoMarks() {
 // A key sounds once at a time: every note-on of a key is a note of its own.
 // Where the places of a key's notes on the grid overlap, the note before is
 // let go where the next one is struck; where two of them fall on one place,
-// the later one is written a step of its grid after it.
+// the later one is written a step of its grid after it (two note-ons of a
+// key at one tick of the file sound as one, and stay one note).
 // The places of a part's events on the grid (and of its notes their
 // lengths), a key's notes kept apart.
 void TMidiImport::PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths) {
@@ -1081,7 +1082,11 @@ void TMidiImport::KeepStrikesApart(const std::vector<TImportEvent>& events, std:
     for (size_t k = 1; k < notes.size(); ++k) {
         const size_t a = notes[k - 1], b = notes[k];
         if (events[a].Key != events[b].Key) continue;
-        if (starts[b] <= starts[a]) starts[b] = starts[a] + GridOf(events[b]);
+        if (starts[b] <= starts[a]) {
+            // Struck twice at one tick of the file: one note sounds.
+            if (events[b].Start == events[a].Start) continue;
+            starts[b] = starts[a] + GridOf(events[b]);
+        }
         if (starts[a] + lengths[a] > starts[b]) lengths[a] = static_cast<int>(starts[b] - starts[a]);
     }
 }

@@ -12,6 +12,7 @@
 #include "scorewindow/window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QToolBar>
 
@@ -279,6 +280,81 @@ TEST_F(MainLayoutTest, ReopenThumbnailsFillTheGridRowByRowAfterThePaint) {
         }
         Form.reset();
     }
+}
+
+// A recent file is read once for its thumbnail: its picture is kept in the
+// user's cache folder and shown, unread, at the next start. A file changed
+// since is read again; a file that cannot be read costs its reading once.
+TEST_F(MainLayoutTest, ReopenThumbnailsReadAFileOnceAndKeepItsPicture) {
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    const bool hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    const std::filesystem::path cache = FilePath("cache");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
+    Store({{"ReopenHorz", 2}, {"ReopenVert", 1}}, "Record");
+    const std::string score = WriteScore("kept.sfd"), damaged = WriteBytes("damaged.sfd", "damaged");
+    // A start: the reopen list read and the thumbnails made anew (after the
+    // panel's paint), as the program does when it starts.
+    auto& shown = ShownForm();
+    auto start = [&](bool first) -> qv::TFProgramModule& {
+        auto& form = shown;
+        form.FreeReopenThumbnails();
+        if (first) {
+            form.AddToReopenList(damaged);
+            form.AddToReopenList(score);
+            form.BuildReopenThumbnails();
+        } else {
+            form.LoadReopenList();
+        }
+        for (int i = 0; i < 50 && !std::all_of(form.FReopenThumbnails.begin(), form.FReopenThumbnails.end(),
+                                                [](const auto& t) { return t.Read; });
+             ++i)
+            QApplication::processEvents();
+        form.SaveReopenList();
+        return form;
+    };
+    auto pictures = [&] {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cache, error))
+            count += entry.path().extension() == ".png";
+        return count;
+    };
+    auto picture = [](const qv::TFProgramModule& form, size_t i) {
+        QWidget* window = form.FReopenThumbnails[i].Window;
+        return window ? window->findChild<QLabel*>("ReopenPicture") : nullptr;
+    };
+    {
+        auto& form = start(true);
+        ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+        EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 1);
+        EXPECT_EQ(picture(form, 0), nullptr);
+        EXPECT_EQ(pictures(), 2);
+    }
+    {
+        auto& form = start(false);
+        ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(form.FReopenThumbnails[i].FileName);
+            EXPECT_TRUE(form.FReopenThumbnails[i].Read);
+            EXPECT_EQ(form.FReopenThumbnails[i].Score->GetPieceCount(), 0) << "read again";
+            const QLabel* shown = picture(form, i);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_FALSE(shown->pixmap().isNull());
+            EXPECT_EQ(shown->geometry(), form.FReopenThumbnails[i].Window->rect());
+        }
+        EXPECT_EQ(pictures(), 2);
+    }
+    WriteScore("kept.sfd", 2);
+    {
+        auto& form = start(false);
+        ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+        EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 2);
+        EXPECT_EQ(picture(form, 0), nullptr);
+        EXPECT_NE(picture(form, 1), nullptr);
+        EXPECT_EQ(pictures(), 3);
+    }
+    if (hadCache) qputenv("XDG_CACHE_HOME", cacheBefore);
+    else qunsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace
