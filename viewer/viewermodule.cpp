@@ -82,6 +82,7 @@ enum TViewerText : int {
     vtNoOpener = 29,    // the file
     vtFileIsFolder = 30, // the folder
     vtLinkOutside = 31,  // the address
+    vtLinkNoEntry = 32,  // the file
 };
 
 // How long the desktop's opener may take to fail: later it ran a program.
@@ -163,6 +164,7 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
                     Text(vtLinkOutside, "The link leads to %s, outside the book: the viewer does not open it.",
                          {url.toDisplayString().toStdString()}));
         };
+        WBBrowser->OnLinkInBook = [this](const QUrl& url) { return FollowBookLink(url); };
     }
     MPMediaPlayer = FMakeMedia ? FMakeMedia(PMovie) : MakeQtViewerMedia(PMovie);
     CreateTrackList();
@@ -584,6 +586,48 @@ std::optional<TBookElement> TFViewerModule::SelectedElement() const {
 QString TFViewerModule::ElementPath(const TBookElement& element) const {
     if (element.Kind < bkScore || element.Kind > bkPdf) return {};
     return BookFilePath(QString::fromStdString(ProgramFolder), element.FileName);
+}
+
+bool TFViewerModule::FollowBookLink(const QUrl& url) {
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (file.isEmpty()) return false;
+    // The entry of the book whose file the link names, the first in the tree.
+    QModelIndex entry;
+    std::function<void(const QStandardItem*)> search = [&](const QStandardItem* parent) {
+        for (int row = 0; row < parent->rowCount() && !entry.isValid(); ++row) {
+            const QStandardItem* item = parent->child(row);
+            const TBookElement element = BookElementOf(item);
+            if (element.Kind >= bkScore && element.Kind <= bkPdf && !element.FileName.empty() &&
+                BookFilePath(QString::fromStdString(ProgramFolder), element.FileName) == file)
+                entry = item->index();
+            if (!entry.isValid()) search(item);
+        }
+    };
+    search(Elements->invisibleRootItem());
+    if (entry.isValid()) {
+        // Not while the page decides where it goes.
+        QMetaObject::invokeMethod(
+            this, [this, entry = QPersistentModelIndex(entry)] {
+                if (entry.isValid() && !FDestroying) TVElements->setCurrentIndex(entry);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == "htm" || suffix == "html" || suffix == "xhtml" || suffix == "xht" || suffix == "shtml") return false;
+    const std::string name =
+        QDir(QFileInfo(QString::fromStdString(ProgramFolder)).canonicalFilePath()).relativeFilePath(file).toStdString();
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            if (FDestroying) return;
+            Message(Text(vtWarningCaption, "Warning"),
+                    Text(vtLinkNoEntry, "The link leads to %s, which is no entry of this book: the viewer does not "
+                                        "open it.",
+                         {name}));
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void TFViewerModule::TVElementsChanging() { AStopExecute(); }

@@ -286,6 +286,45 @@ TEST_F(ViewerForm, EachScoreOpensAtItsFirstPage) {
         }
 }
 
+// A page's link to a file of the book: an entry's file selects that entry
+// (in a folder of the tree too); a file of the book that is no entry is not
+// opened and the form says so; a page, a missing file, a file through a
+// link leading out are the page pane's to follow or refuse.
+TEST_F(ViewerForm, APageLinkToAnEntrySelectsItAndOtherFilesAreRefusedSayingSo) {
+    auto form = Make();
+    const QString folder = Shared->Folder;
+    const auto link = [&](const QString& file) { return QUrl::fromLocalFile(folder + file); };
+    const struct {
+        QString File;
+        bool Taken;
+        QModelIndex Selected; // invalid: the selection stays
+        std::string Says;
+    } cases[] = {
+        {"Scores/short.sfd", true, form->Elements->index(1, 0), ""},
+        {"Scores/../notes.pdf", true, form->Elements->index(4, 0), ""},
+        {"intro.wav", true, form->Elements->index(0, 0, form->Elements->index(5, 0)), ""},
+        {"Scores/broken.sfd", true, {},
+         "Warning: The link leads to Scores/broken.sfd, which is no entry of this book: the viewer does not open it."},
+        {"page.html", false, {}, ""},
+        {"Scores/gone.sfd", false, {}, ""},
+    };
+    for (const auto& c : cases) {
+        Select(*form, form->Elements->index(2, 0));
+        Messages.clear();
+        EXPECT_EQ(form->FollowBookLink(link(c.File)), c.Taken) << c.File.toStdString();
+        QApplication::processEvents();
+        const QModelIndex expected = c.Selected.isValid() ? c.Selected : form->Elements->index(2, 0);
+        EXPECT_EQ(form->TVElements->currentIndex(), expected) << c.File.toStdString();
+        EXPECT_EQ(Messages, c.Says.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Says})
+            << c.File.toStdString();
+    }
+    // The entry shows as if chosen in the tree.
+    form->FollowBookLink(link("cover.png"));
+    QApplication::processEvents();
+    EXPECT_EQ(form->VisiblePane(), form->PImage);
+    EXPECT_FALSE(form->IImage->pixmap().isNull());
+}
+
 TEST_F(ViewerForm, PathsLeadingOutAreRefused) {
     auto form = Make();
     Select(*form, form->Elements->index(1, 0));
