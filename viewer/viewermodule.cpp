@@ -17,6 +17,8 @@
 #include "viewer/bookpaths.h"
 #include "viewer/viewerbrowser.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -83,6 +85,7 @@ enum TViewerText : int {
     vtFileIsFolder = 30, // the folder
     vtLinkOutside = 31,  // the address
     vtLinkNoEntry = 32,  // the file
+    vtFileSpecial = 33,  // the file, what it is
 };
 
 // How long the desktop's opener may take to fail: later it ran a program.
@@ -664,6 +667,20 @@ std::string TFViewerModule::FileFailure(const std::string& fileName, int state, 
         const QString full =
             QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name;
         return Text(vtFileIsFolder, "%s of this entry is a folder, not a file.", {QDir::cleanPath(full).toStdString()});
+    }
+    if (state == int(TBookFileState::Special)) {
+        const QString name = QString::fromStdString(fileName);
+        const QString full =
+            QDir::cleanPath(QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name);
+        struct stat status {};
+        const char* kind = "a special file";
+        if (::stat(full.toLocal8Bit().constData(), &status) == 0) {
+            if (S_ISFIFO(status.st_mode)) kind = "a named pipe (FIFO)";
+            else if (S_ISSOCK(status.st_mode)) kind = "a socket";
+            else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) kind = "a device";
+        }
+        return Text(vtFileSpecial, "%s of this entry is %s, not a file: the viewer reads plain files only.",
+                    {full.toStdString(), kind});
     }
     if (state == int(TBookFileState::Missing)) {
         const QString name = QString::fromStdString(fileName);

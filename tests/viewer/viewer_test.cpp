@@ -4,6 +4,8 @@
 // width and the keys the score window lets through.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "bench/benchscore.h"
 #include "controls/buttons/charbutton.h"
 #include "controls/grids/propertyview.h"
@@ -426,6 +428,9 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
          "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>",
          "Book: The book %s cannot be read: it is larger than 4 MiB (it has 5.0 MiB, 5242926 bytes). The viewer "
          "starts without it."},
+        {"a little under 5 MiB", "<xml>" + std::string(5 * 1024 * 1024 - 4 - 11, ' ') + "</xml>",
+         "Book: The book %s cannot be read: it is larger than 4 MiB (it has 5.0 MiB, 5242876 bytes). The viewer "
+         "starts without it."},
         {"too many tokens", tooMany,
          "Book: The book %s cannot be read: it holds more than 100000 tags and attributes. The viewer starts "
          "without it."},
@@ -503,6 +508,9 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     WriteFile(folder + "Scores/cut.sfd", whole.readAll().left(int(whole.size() / 2)));
     WriteFile(folder + "Scores/empty.sfd", "");
+    // A named pipe would hold the viewer until something writes to it.
+    QFile::remove(folder + "pipe.sfd");
+    ASSERT_EQ(::mkfifo((folder + "pipe.sfd").toLocal8Bit().constData(), 0600), 0);
     WriteFile(folder + "broken.pdf", "%PDF-1.4 and nothing after it");
     WriteFile(folder + "text.mid", "a text file named as MIDI");
     // Files a Word entry must not hand to the desktop: an executable desktop
@@ -547,6 +555,8 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
         {"Missing movie", "Movie", "gone.mp4",
          "The file " + given + "gone.mp4 of this entry does not exist."},
         {"Folder as score", "Quavertone", "Scores", given + "Scores of this entry is a folder, not a file."},
+        {"Pipe as score", "Quavertone", "pipe.sfd",
+         given + "pipe.sfd of this entry is a named pipe (FIFO), not a file: the viewer reads plain files only."},
         {"Missing Word", "Word", "gone.doc", "The file " + given + "gone.doc of this entry does not exist."},
         {"Desktop entry", "Word", "tool.desktop", "The viewer does not hand tool.desktop to other programs"},
         {"Entry named as document", "Word", "entry.doc", "The viewer does not hand entry.doc to other programs"},
