@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <unordered_map>
 
 namespace qv {
@@ -209,9 +210,17 @@ constexpr std::array<TKindWord, 8> kKindWords = {{{"Folder", 0},
 
 namespace {
 
+// The book's size in MiB rounded to one decimal (the exact count of bytes
+// stands beside it): 5 MiB less a few bytes is "5.0 MiB".
+std::string BookSizeText(int64_t size) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(size) / double(int64_t(1) << 20));
+    return text;
+}
+
 void CheckBookSize(int64_t size) {
     if (size > MaxBookBytes)
-        throw EBookError("it is larger than " + ByteSizeText(MaxBookBytes) + " (it has " + ByteSizeText(size) + ", " +
+        throw EBookError("it is larger than " + ByteSizeText(MaxBookBytes) + " (it has " + BookSizeText(size) + ", " +
                          std::to_string(size) + " bytes)");
 }
 

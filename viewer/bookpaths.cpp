@@ -34,6 +34,11 @@ QString LocalFileInside(const QString& bookFolder, const QString& path, bool all
     if (absolute && !allowAbsolute) return {};
     const QString full = absolute ? path : QDir(bookFolder).filePath(path);
     const QFileInfo info(full);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        // Never read: a pipe would wait for a writer, a device never ends.
+        if (InsideBookFolder(bookFolder, info.canonicalFilePath())) state = TBookFileState::Special;
+        return {};
+    }
     if (!info.exists() || !info.isFile()) {
         state = info.isDir() ? TBookFileState::Folder : TBookFileState::Missing;
         return {};

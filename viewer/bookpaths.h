@@ -11,8 +11,9 @@
 
 namespace qv {
 
-// Why a file of an element is not opened.
-enum class TBookFileState { Found, Missing, Refused, Folder };
+// Why a file of an element is not opened. Special: inside the book, but no
+// plain file (a named pipe, a device, a socket).
+enum class TBookFileState { Found, Missing, Refused, Folder, Special };
 
 // The canonical path of an existing file of a score, picture, sound, movie,
 // Word or PDF element; empty when it is refused or does not exist (`state`,

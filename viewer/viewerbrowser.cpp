@@ -44,7 +44,11 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (url.scheme() == "about" || BookUrlAllowed(FFolder, url, false)) return true;
+        if (url.scheme() == "about") return true;
+        if (BookUrlAllowed(FFolder, url, false)) {
+            const bool followed = type == NavigationTypeLinkClicked && isMainFrame && url.isLocalFile();
+            return !(followed && FBrowser.OnLinkInBook && FBrowser.OnLinkInBook(url));
+        }
         // A link the reader followed is answered; what a page loads by
         // itself is refused quietly.
         if (type == NavigationTypeLinkClicked && isMainFrame && FBrowser.OnLinkRefused) {

@@ -35,6 +35,9 @@ public:
     // (a file outside its folder, a scheme other than http and https): the
     // pane stays, and the form says so.
     std::function<void(const QUrl& url)> OnLinkRefused;
+    // A link the reader followed to a file inside the book: true when the
+    // form takes it (the pane stays as it is), false when the page goes there.
+    std::function<bool(const QUrl& url)> OnLinkInBook;
 
 private:
     QString FBookFolder;

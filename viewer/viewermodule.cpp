@@ -17,6 +17,8 @@
 #include "viewer/bookpaths.h"
 #include "viewer/viewerbrowser.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -82,6 +84,8 @@ enum TViewerText : int {
     vtNoOpener = 29,    // the file
     vtFileIsFolder = 30, // the folder
     vtLinkOutside = 31,  // the address
+    vtLinkNoEntry = 32,  // the file
+    vtFileSpecial = 33,  // the file, what it is
 };
 
 // How long the desktop's opener may take to fail: later it ran a program.
@@ -163,6 +167,7 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
                     Text(vtLinkOutside, "The link leads to %s, outside the book: the viewer does not open it.",
                          {url.toDisplayString().toStdString()}));
         };
+        WBBrowser->OnLinkInBook = [this](const QUrl& url) { return FollowBookLink(url); };
     }
     MPMediaPlayer = FMakeMedia ? FMakeMedia(PMovie) : MakeQtViewerMedia(PMovie);
     CreateTrackList();
@@ -586,6 +591,48 @@ QString TFViewerModule::ElementPath(const TBookElement& element) const {
     return BookFilePath(QString::fromStdString(ProgramFolder), element.FileName);
 }
 
+bool TFViewerModule::FollowBookLink(const QUrl& url) {
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (file.isEmpty()) return false;
+    // The entry of the book whose file the link names, the first in the tree.
+    QModelIndex entry;
+    std::function<void(const QStandardItem*)> search = [&](const QStandardItem* parent) {
+        for (int row = 0; row < parent->rowCount() && !entry.isValid(); ++row) {
+            const QStandardItem* item = parent->child(row);
+            const TBookElement element = BookElementOf(item);
+            if (element.Kind >= bkScore && element.Kind <= bkPdf && !element.FileName.empty() &&
+                BookFilePath(QString::fromStdString(ProgramFolder), element.FileName) == file)
+                entry = item->index();
+            if (!entry.isValid()) search(item);
+        }
+    };
+    search(Elements->invisibleRootItem());
+    if (entry.isValid()) {
+        // Not while the page decides where it goes.
+        QMetaObject::invokeMethod(
+            this, [this, entry = QPersistentModelIndex(entry)] {
+                if (entry.isValid() && !FDestroying) TVElements->setCurrentIndex(entry);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == "htm" || suffix == "html" || suffix == "xhtml" || suffix == "xht" || suffix == "shtml") return false;
+    const std::string name =
+        QDir(QFileInfo(QString::fromStdString(ProgramFolder)).canonicalFilePath()).relativeFilePath(file).toStdString();
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            if (FDestroying) return;
+            Message(Text(vtWarningCaption, "Warning"),
+                    Text(vtLinkNoEntry, "The link leads to %s, which is no entry of this book: the viewer does not "
+                                        "open it.",
+                         {name}));
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 void TFViewerModule::TVElementsChanging() { AStopExecute(); }
 
 void TFViewerModule::TVElementsChange() {
@@ -620,6 +667,20 @@ std::string TFViewerModule::FileFailure(const std::string& fileName, int state, 
         const QString full =
             QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name;
         return Text(vtFileIsFolder, "%s of this entry is a folder, not a file.", {QDir::cleanPath(full).toStdString()});
+    }
+    if (state == int(TBookFileState::Special)) {
+        const QString name = QString::fromStdString(fileName);
+        const QString full =
+            QDir::cleanPath(QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name);
+        struct stat status {};
+        const char* kind = "a special file";
+        if (::stat(full.toLocal8Bit().constData(), &status) == 0) {
+            if (S_ISFIFO(status.st_mode)) kind = "a named pipe (FIFO)";
+            else if (S_ISSOCK(status.st_mode)) kind = "a socket";
+            else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) kind = "a device";
+        }
+        return Text(vtFileSpecial, "%s of this entry is %s, not a file: the viewer reads plain files only.",
+                    {full.toStdString(), kind});
     }
     if (state == int(TBookFileState::Missing)) {
         const QString name = QString::fromStdString(fileName);

@@ -204,6 +204,11 @@ public:
     void LoadBook(const std::string& fileName);
     // The selected element's record, nil without a selection.
     std::optional<TBookElement> SelectedElement() const;
+    // A link of a page to a file of the book: an entry's file (a score, a
+    // picture, a sound, a movie, a document) selects that entry; a file that
+    // is no entry's and no page is not opened, and the form says so; true
+    // for both (the page stays). False for a page, which the pane shows.
+    bool FollowBookLink(const QUrl& url);
     // The full path of an element's file (kinds 1 to 6) inside the program
     // folder; empty when it leads out of it or does not exist.
     QString ElementPath(const TBookElement& element) const;

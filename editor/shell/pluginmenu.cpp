@@ -42,6 +42,14 @@ bool LoadDescription(const std::string& fileName, TQVIniFile& ini) {
 
 std::string Lower(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
+// Whether the description `name` of the folder lies inside it once every
+// link is followed (a link leading out is no description of the folder).
+bool DescriptionInside(const QDir& dir, const QString& name) {
+    const QString root = QFileInfo(dir.absolutePath()).canonicalFilePath();
+    const QString resolved = QFileInfo(dir.filePath(name)).canonicalFilePath();
+    return !root.isEmpty() && !resolved.isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
+}
+
 } // namespace
 
 std::vector<TQVPluginEntry> ReadPluginEntries(const std::string& folder, const std::string& language) {
@@ -51,7 +59,7 @@ std::vector<TQVPluginEntry> ReadPluginEntries(const std::string& folder, const s
     const QStringList names = dir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         TQVIniFile ini;
-        if (!LoadDescription(dir.filePath(name).toStdString(), ini)) continue;
+        if (!DescriptionInside(dir, name) || !LoadDescription(dir.filePath(name).toStdString(), ini)) continue;
         TQVPluginEntry entry{name.toStdString(), ReadLanguageValue(ini, "Name", language), {}};
         if (entry.Caption.empty()) continue;
         entry.Section = ReadLanguageValue(ini, "Section", language);
@@ -130,7 +138,9 @@ void TFProgramModule::RunPlugin(TECMenuItem* sender) {
         // The hint is a file name of the folder, nothing else.
         if (fileName.empty() || fileName.find('/') != std::string::npos) return;
         const std::string description = QDir(QString::fromStdString(folder)).filePath(sender->Hint()).toStdString();
-        if (!QFileInfo::exists(QString::fromStdString(description))) return;
+        if (!QFileInfo::exists(QString::fromStdString(description)) ||
+            !DescriptionInside(QDir(QString::fromStdString(folder)), sender->Hint()))
+            return;
         TQVIniFile ini;
         if (!LoadDescription(description, ini)) throw EQVError("The plug-in description cannot be read: " + fileName);
         RunPluginLibrary(caption, PluginLibraryPath(folder, ini.ReadString("Library", "Name", "")));

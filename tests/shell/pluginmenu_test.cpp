@@ -113,8 +113,14 @@ TEST_F(PluginMenuTest, TheMenuIsRebuiltOnEveryShowAndHiddenWithoutEntries) {
     WriteFile(Plugins() / "b.ini", "[Name]\nENU=Bravo\n[Section]\nENU=TOOLS\n");
     WriteFile(Plugins() / "c.ini", "[Name]\nENU=Charlie\n");
     WriteFile(Plugins() / "d.ini", "[Library]\nName=x.so\n");
+    // A description that is a link leading out of the folder is not listed;
+    // one linked inside it is.
+    WriteFile(Folder / "outside" / "e.ini", "[Name]\nENU=Echo from outside\n");
+    fs::create_symlink(Folder / "outside" / "e.ini", Plugins() / "e.ini");
+    WriteFile(Plugins() / "sub" / "f.txt", "[Name]\nENU=Foxtrot\n");
+    fs::create_symlink(Plugins() / "sub" / "f.txt", Plugins() / "f.ini");
     Form->show();
-    const std::string expected = "Tools{Alpha[a.ini] Bravo[b.ini]} Charlie[c.ini]";
+    const std::string expected = "Tools{Alpha[a.ini] Bravo[b.ini]} Charlie[c.ini] Foxtrot[f.ini]";
     EXPECT_EQ(MenuText(Form->MIPlugins), expected);
     EXPECT_TRUE(Form->MIPlugins->Visible());
     Form->hide();
@@ -122,7 +128,7 @@ TEST_F(PluginMenuTest, TheMenuIsRebuiltOnEveryShowAndHiddenWithoutEntries) {
     EXPECT_EQ(MenuText(Form->MIPlugins), expected);
     SaveShellGrab(*Form, "plugins-menu");
 
-    for (const char* name : {"a.ini", "b.ini", "c.ini"}) fs::remove(Plugins() / name);
+    for (const char* name : {"a.ini", "b.ini", "c.ini", "f.ini"}) fs::remove(Plugins() / name);
     Form->BuildPluginMenu();
     EXPECT_EQ(Form->MIPlugins->GetCount(), 0);
     EXPECT_FALSE(Form->MIPlugins->Visible());

@@ -4,6 +4,8 @@
 // width and the keys the score window lets through.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "bench/benchscore.h"
 #include "controls/buttons/charbutton.h"
 #include "controls/grids/propertyview.h"
@@ -286,6 +288,45 @@ TEST_F(ViewerForm, EachScoreOpensAtItsFirstPage) {
         }
 }
 
+// A page's link to a file of the book: an entry's file selects that entry
+// (in a folder of the tree too); a file of the book that is no entry is not
+// opened and the form says so; a page, a missing file, a file through a
+// link leading out are the page pane's to follow or refuse.
+TEST_F(ViewerForm, APageLinkToAnEntrySelectsItAndOtherFilesAreRefusedSayingSo) {
+    auto form = Make();
+    const QString folder = Shared->Folder;
+    const auto link = [&](const QString& file) { return QUrl::fromLocalFile(folder + file); };
+    const struct {
+        QString File;
+        bool Taken;
+        QModelIndex Selected; // invalid: the selection stays
+        std::string Says;
+    } cases[] = {
+        {"Scores/short.sfd", true, form->Elements->index(1, 0), ""},
+        {"Scores/../notes.pdf", true, form->Elements->index(4, 0), ""},
+        {"intro.wav", true, form->Elements->index(0, 0, form->Elements->index(5, 0)), ""},
+        {"Scores/broken.sfd", true, {},
+         "Warning: The link leads to Scores/broken.sfd, which is no entry of this book: the viewer does not open it."},
+        {"page.html", false, {}, ""},
+        {"Scores/gone.sfd", false, {}, ""},
+    };
+    for (const auto& c : cases) {
+        Select(*form, form->Elements->index(2, 0));
+        Messages.clear();
+        EXPECT_EQ(form->FollowBookLink(link(c.File)), c.Taken) << c.File.toStdString();
+        QApplication::processEvents();
+        const QModelIndex expected = c.Selected.isValid() ? c.Selected : form->Elements->index(2, 0);
+        EXPECT_EQ(form->TVElements->currentIndex(), expected) << c.File.toStdString();
+        EXPECT_EQ(Messages, c.Says.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Says})
+            << c.File.toStdString();
+    }
+    // The entry shows as if chosen in the tree.
+    form->FollowBookLink(link("cover.png"));
+    QApplication::processEvents();
+    EXPECT_EQ(form->VisiblePane(), form->PImage);
+    EXPECT_FALSE(form->IImage->pixmap().isNull());
+}
+
 TEST_F(ViewerForm, PathsLeadingOutAreRefused) {
     auto form = Make();
     Select(*form, form->Elements->index(1, 0));
@@ -387,6 +428,9 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
          "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>",
          "Book: The book %s cannot be read: it is larger than 4 MiB (it has 5.0 MiB, 5242926 bytes). The viewer "
          "starts without it."},
+        {"a little under 5 MiB", "<xml>" + std::string(5 * 1024 * 1024 - 4 - 11, ' ') + "</xml>",
+         "Book: The book %s cannot be read: it is larger than 4 MiB (it has 5.0 MiB, 5242876 bytes). The viewer "
+         "starts without it."},
         {"too many tokens", tooMany,
          "Book: The book %s cannot be read: it holds more than 100000 tags and attributes. The viewer starts "
          "without it."},
@@ -464,6 +508,9 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     WriteFile(folder + "Scores/cut.sfd", whole.readAll().left(int(whole.size() / 2)));
     WriteFile(folder + "Scores/empty.sfd", "");
+    // A named pipe would hold the viewer until something writes to it.
+    QFile::remove(folder + "pipe.sfd");
+    ASSERT_EQ(::mkfifo((folder + "pipe.sfd").toLocal8Bit().constData(), 0600), 0);
     WriteFile(folder + "broken.pdf", "%PDF-1.4 and nothing after it");
     WriteFile(folder + "text.mid", "a text file named as MIDI");
     // Files a Word entry must not hand to the desktop: an executable desktop
@@ -508,6 +555,8 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
         {"Missing movie", "Movie", "gone.mp4",
          "The file " + given + "gone.mp4 of this entry does not exist."},
         {"Folder as score", "Quavertone", "Scores", given + "Scores of this entry is a folder, not a file."},
+        {"Pipe as score", "Quavertone", "pipe.sfd",
+         given + "pipe.sfd of this entry is a named pipe (FIFO), not a file: the viewer reads plain files only."},
         {"Missing Word", "Word", "gone.doc", "The file " + given + "gone.doc of this entry does not exist."},
         {"Desktop entry", "Word", "tool.desktop", "The viewer does not hand tool.desktop to other programs"},
         {"Entry named as document", "Word", "entry.doc", "The viewer does not hand entry.doc to other programs"},
