@@ -180,6 +180,7 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
 
     int firstPage = NoPageYet;
     bool relayout = false, notes = false, pitch = false, dynamics = false, effects = false;
+    bool inMeasures = false; // an item of a measure moved (not only page objects)
     std::vector<TQVItem*> items;
     std::unordered_set<const TQVItem*> listed;
     // The selected layout item of each item (a clef at a measure's start has
@@ -241,6 +242,7 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
                         entryOf.emplace(entry->Item, entry);
                     }
                     lowerPage(ItemPageIndex(*entry));
+                    inMeasures = true;
                     if (entry->Item->ItemType() == itNote) notes = true;
                 }
             }
@@ -265,11 +267,14 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
         clearDragStates();
         if (firstPage >= NoPageYet) return;
         if (reanchor && score->AutoEffect && effects) score->CalcAllEffects();
-        // What moved is laid out again from its page, as after any edit: an
-        // item moved in place may need more room between the rows.
-        if (relayout || frame.HasChanges()) {
+        // An item of a measure that moved is laid out again from its page, as
+        // after any edit: it may need more room between the rows. Page
+        // objects take no room from the music and keep where they were put.
+        if (relayout || (inMeasures && frame.HasChanges())) {
             StoreSelection();
             frame.Touched(firstPage);
+        } else if (frame.HasChanges()) {
+            frame.MarkChanged();
         }
         if (reanchor && score->AutoVelocity && dynamics) frame.Then([score] { score->CalcAllVelocities(); });
         const bool recalc = (score->AutoVelocity && dynamics) || (score->AutoEffect && effects);

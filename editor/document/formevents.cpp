@@ -183,9 +183,6 @@ void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
 }
 
 void TFFileEditor::QVWindowSelectedChanged() {
-    // The style bar shows the style of what is now selected, or the user's
-    // own style again when nothing is.
-    if (TQVWindow* window = GetActiveWindow()) ShowSelectionStyle(window->CanCopy());
     UpdatePropertyPanel();
     FHost.UpdateActions();
     LanesSelectionChanged();

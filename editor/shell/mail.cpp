@@ -296,16 +296,7 @@ uint8_t TFSendMail::SendInBackground(const std::string& to, const std::string& c
     });
     // The thread is always waited for, whatever ends this call; when the
     // loop ends before it (the program quits), the mail is cancelled.
-    struct TJoin {
-        std::thread& Thread;
-        TQVTransferControl& Control;
-        ~TJoin() {
-            if (Thread.joinable()) {
-                Control.Cancel = true;
-                Thread.join();
-            }
-        }
-    } join{sender, control};
+    TQVTransferJoin join{sender, control};
     QTimer bar;
     bar.setInterval(100);
     connect(&bar, &QTimer::timeout, this, [&] {

@@ -647,16 +647,7 @@ bool TFPublishProperties::UploadFile(const std::string& address, const std::stri
     });
     // The thread is always waited for, whatever ends this call; when the
     // loop ends before it (the program quits), the transfer is cancelled.
-    struct TJoin {
-        std::thread& Thread;
-        TQVTransferControl& Control;
-        ~TJoin() {
-            if (Thread.joinable()) {
-                Control.Cancel = true;
-                Thread.join();
-            }
-        }
-    } join{transfer, control};
+    TQVTransferJoin join{transfer, control};
     QTimer bar;
     bar.setInterval(100);
     connect(&bar, &QTimer::timeout, this,

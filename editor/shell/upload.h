@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -48,6 +49,19 @@ struct TQVTransferControl {
     std::atomic<int64_t> Sent{0};
     std::atomic<int64_t> Total{0};
     long TimeLimitSeconds = UploadTimeLimitSeconds;
+};
+
+// Waits for a transfer's thread whatever ends the scope that started it;
+// a thread still running then (the program quits) is cancelled first.
+struct TQVTransferJoin {
+    std::thread& Thread;
+    TQVTransferControl& Control;
+    ~TQVTransferJoin() {
+        if (Thread.joinable()) {
+            Control.Cancel = true;
+            Thread.join();
+        }
+    }
 };
 
 // One mail address with its display name (may be empty).

@@ -141,20 +141,17 @@ TEST_F(StyleBarTest, BoldRestylesTheSelectionOrBecomesTheUsersStyle)
     EXPECT_EQ(Bar().SavedStyle().FontStyle, 1 | 16);
     EXPECT_EQ(editor.QVScore->FDefaultFontStyle, 1 | 16);
 
-    // Two plain texts selected: the bar follows the selection at once (no
-    // B, no A); bold and italic checked, both become bold and italic; the
-    // snapshot takes the flags and keeps the other values.
+    // Two texts selected: both become italic too; the snapshot takes the
+    // flags and keeps the other values.
     Bar().SetFontSize(11);
     TQVText* a = AddSelectedText(editor, "Arial", 14, 0);
     TQVText* b = AddSelectedText(editor, "Arial", 9, 0);
-    EXPECT_FALSE(Bar().MIBold->Checked()) << "the bar shows the selection's style";
     const double savedSize = Bar().SavedStyle().FontSize;
-    Bar().MIBold->SetChecked(true);
     Bar().MIItalic->SetChecked(true);
     Bar().MIBoldClick();
     EXPECT_EQ(a->Data().U8(TextRec::FontStyle) & 3, 3);
     EXPECT_EQ(b->Data().U8(TextRec::FontStyle) & 3, 3);
-    EXPECT_EQ(Bar().SavedStyle().FontStyle, 1 | 2);
+    EXPECT_EQ(Bar().SavedStyle().FontStyle, 1 | 2 | 16);
     EXPECT_EQ(Bar().SavedStyle().FontSize, savedSize);
     // One undo step.
     EXPECT_EQ(editor.QVScore->GetUndoCount(), 1);

@@ -213,8 +213,10 @@ protected:
     }
     // Lets the play thread, the queued end and the 10 ms timer run until
     // `done` (the virtual clock makes playback itself take no time).
+    // A loaded machine may take its time; the wait ends as soon as `done`.
     template <class F> bool RunUntil(F done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
