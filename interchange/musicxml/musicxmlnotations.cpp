@@ -868,14 +868,17 @@ void TQVMusicXMLReader::OffsetDirection(std::string_view divisions) {
     if (shift == 0) return;
     const int length = std::max(MeasureLength(FMeasure), 0);
     auto moved = [&](int tick) { return static_cast<uint16_t>(std::clamp(tick + shift, 0, length)); };
+    // A mark stays inside its measure (one on the bar line would belong to
+    // no time of it and not be drawn); a hairpin may end on the bar line.
+    auto inside = [&](int tick) { return static_cast<uint16_t>(std::clamp(tick + shift, 0, std::max(length - 1, 0))); };
     for (int i = std::min(FDirectionItems, FMeasure->GetItemCount()); i < FMeasure->GetItemCount(); ++i) {
         TQVItem* item = FMeasure->GetItem(i);
         const uint8_t type = item->ItemType();
         if (type == itDynamic || type == itPedal) {
             auto* mark = static_cast<TQVMark*>(item);
-            mark->SetPosition(moved(mark->Position()));
+            mark->SetPosition(inside(mark->Position()));
         } else if (type == itExpression) {
-            item->Data().SetU16(LyricRec::Position, moved(item->Data().U16(LyricRec::Position)));
+            item->Data().SetU16(LyricRec::Position, inside(item->Data().U16(LyricRec::Position)));
         }
     }
     if (FHairpinStopped) {
