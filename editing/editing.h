@@ -36,6 +36,12 @@ class TQVScore;
 class TQVStaff;
 class TQVVoice;
 
+// The score's text font of tempo marks.
+constexpr size_t TempoTextFont = 5;
+// The whole-point size a tempo mark's wording is drawn at: its own size, or
+// the tempo marks' text font's.
+int TempoTextSize(const TQVScore& score, const TQVMark& mark);
+
 class TQVEditing : public TQVEditingServices {
 public:
     explicit TQVEditing(TQVScore& score) : FScore(score) {}

@@ -283,7 +283,9 @@ std::string* FontNameOf(TQVItem& item, bool page, bool setter) {
     }
     if (InTextMarkSet(t) || (setter && t == itVoiceNumber)) {
         TQVMark* mark = AsMark(item);
-        return mark ? &mark->Text : nullptr;
+        if (!mark) return nullptr;
+        // A tempo mark's text is its wording.
+        return t == itTempo ? &mark->SecondText : &mark->Text;
     }
     if (auto* lyric = dynamic_cast<TQVLyric*>(&item)) return &lyric->Text;
     if (auto* chord = dynamic_cast<TQVChord*>(&item)) return &chord->FontName;
@@ -314,6 +316,10 @@ bool ReadFontSize(const TQVItem& item, bool page, float& size) {
         return true;
     }
     const TQVMark* mark = AsMark(item);
+    if (mark && t == itTempo) {
+        size = static_cast<float>(mark->TextSize());
+        return true;
+    }
     if (mark && InRanges(t, {{4, 4}, {27, 28}, {122, 124}, {170, 170}, {172, 172}})) {
         size = mark->FontSize();
         return true;
@@ -328,6 +334,7 @@ bool SizeTarget(const TQVItem& item, bool page, float& size) {
         return ReadFontSize(item, page, size);
     if (page) return false;
     const TQVMark* mark = AsMark(item);
+    if (mark && t == itTempo) return ReadFontSize(item, page, size);
     if (!mark || (t != itOctaveLine && t != itVolta)) return false;
     size = mark->FontSize();
     return true;
@@ -347,7 +354,8 @@ void WriteFontSize(TQVItem& item, bool page, int size) {
     } else if (t == itChordSymbol) {
         item.Data().SetU8(ChordRec::FontSize, byte);
     } else if (TQVMark* mark = AsMark(item)) {
-        mark->SetFontSize(static_cast<float>(size));
+        if (t == itTempo) mark->SetTextSize(size);
+        else mark->SetFontSize(static_cast<float>(size));
     }
     ResetMeasuredWidth(item);
 }
@@ -664,7 +672,25 @@ bool TQVEditing::SetSelFontName(const std::string& name) {
                                    name, true, true));
 }
 
-bool TQVEditing::GetSelFontSize(float& size) { return ReadSelection<float>(FScore, true, ReadFontSize, size); }
+bool TQVEditing::GetSelFontSize(float& size) {
+    const TQVScore& score = FScore;
+    return ReadSelection<float>(
+        FScore, true,
+        [&score](const TQVItem& item, bool page, float& value) {
+            if (!ReadFontSize(item, page, value)) return false;
+            // A tempo mark without a size of its own shows the size it is drawn at.
+            if (const TQVMark* mark = AsMark(item); mark && item.ItemType() == itTempo)
+                value = static_cast<float>(TempoTextSize(score, *mark));
+            return true;
+        },
+        size);
+}
+
+int TempoTextSize(const TQVScore& score, const TQVMark& mark) {
+    if (mark.TextSize() != 0) return mark.TextSize();
+    const auto& fonts = score.TextFonts();
+    return fonts.size() > TempoTextFont ? fonts[TempoTextFont].Size : 0;
+}
 
 bool TQVEditing::SetSelFontSize(int size) {
     return ApplyChange(FScore, FieldChange<float>(SizeTarget,

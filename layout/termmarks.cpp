@@ -126,7 +126,8 @@ void LayoutMetronome(ColumnLayoutContext& ctx, TQVMark& mark) {
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     const TQVTextFont* name = TextFontEntry(ctx, DefaultTextFont);
     const TQVTextFont* size = TextFontEntry(ctx, TempoFont);
-    if (name) canvas.SetFontName(name->Name);
+    if (!mark.SecondText.empty()) canvas.SetFontName(mark.SecondText);
+    else if (name) canvas.SetFontName(name->Name);
     const int own = mark.Data().I16(MarkRec::SymbolFontSize);
     const double points = (own != 0 ? own : (size ? size->Size : 8)) * 8.0;
     if (ctx.Graphics) {

@@ -6,6 +6,7 @@
 #include "model/routines.h"
 #include "platform/base/units.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -124,6 +125,12 @@ void TQVMark::SetFontSize(float size) {
     FData.SetSingle(MarkRec::FontSize, size);
     const int64_t rounded = std::isfinite(size) ? Round(size) : 0;
     FData.SetU8(MarkRec::FontSizeRounded, static_cast<uint8_t>(std::clamp<int64_t>(rounded, 0, 255)));
+}
+
+void TQVMark::SetTextSize(int points) {
+    const int held = std::clamp(points, 0, 255);
+    FData.SetI16(MarkRec::SymbolFontSize, static_cast<int16_t>(held));
+    SetFontSize(static_cast<float>(held));
 }
 
 TQVKeyEntries TQVMark::KeyEntries() const {
@@ -295,7 +302,9 @@ TQVVariant TQVMark::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     case piLength: case piVoltaMeasures: case piStartNumber: return r.U16(MarkRec::ValueWord);
     case piColor: return r.I32(MarkRec::Color);
     case piSymbolSet: return r.U8(MarkRec::SymbolSet);
-    case piText: return Text;
+    // A tempo mark's text is its wording; its font name is its second text.
+    case piText: return t == itTempo ? SecondText : Text;
+    case piFontSize: return static_cast<int32_t>(r.I16(MarkRec::SymbolFontSize));
     case piSize: {
         const uint8_t size = r.U8(MarkRec::SizePercent);
         return static_cast<uint8_t>(size == 0 ? 100 : size);
@@ -363,7 +372,8 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
         break;
     case piColor: r.SetI32(MarkRec::Color, static_cast<int32_t>(n)); break;
     case piSymbolSet: r.SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(n)); break;
-    case piText: Text = VariantToString(value); break;
+    case piText: (t == itTempo ? SecondText : Text) = VariantToString(value); break;
+    case piFontSize: SetTextSize(static_cast<int>(n)); break;
     case piSize: r.SetU8(MarkRec::SizePercent, static_cast<uint8_t>(n)); break;
     case piHidden:
         WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { r.SetBit(o, 7, b); });

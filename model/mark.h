@@ -106,6 +106,10 @@ public:
     // Stores the size and its whole-point copy.
     void SetFontSize(float size);
     float FontSize() const { return FData.Single(MarkRec::FontSize); }
+    // The whole-point size the mark's text is drawn at (0: its role's size),
+    // with the stored size kept equal.
+    int TextSize() const { return FData.I16(MarkRec::SymbolFontSize); }
+    void SetTextSize(int points);
 
     uint8_t Value() const { return FData.U8(MarkRec::Value); }
     void SetValue(uint8_t value) { FData.SetU8(MarkRec::Value, value); }
@@ -115,7 +119,8 @@ public:
     void SetPosition(uint16_t tick) { FData.SetU16(MarkRec::Position, tick); }
     uint8_t VoiceCode() const { return FData.U8(MarkRec::VoiceCode); }
 
-    // Texts: the symbol's text or font name, and the second text (volta numbers).
+    // Texts: the symbol's text or font name, and the second text (volta
+    // numbers; a tempo mark's font name, its text being its wording).
     std::string Text;
     std::string SecondText;
     // The seven entries of a key or time signature's block; empty for others.

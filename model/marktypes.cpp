@@ -40,11 +40,12 @@ const std::map<int, TypeIds>& Table() {
                   fs,
                   {piTimeViewStyle, piTimeLayout, piTimeFlag3, piTimeFlag6, piTimeFlag7}}),
             Join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs}));
+        // A tempo mark's wording takes its font name and size as texts do.
         set({itTempo},
-            Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText},
+            Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText, piFontSize},
                   fs,
                   {piBeatLength, piBeatDotted, piBeatsPerMinute, piSecondNumber, piBrackets}}),
-            Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs}));
+            Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText, piFontSize}, fs}));
         set({itBarLine, itRepeatStart, itRepeatEnd, itSectionEnd, itPieceEnd, itPieceStart},
             {piOffsetX, piViewFlag6}, {piOffsetX, piViewFlag6});
         set({itStaffLines}, {piStaffLineCount}, {piStaffLineCount});

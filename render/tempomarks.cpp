@@ -50,9 +50,10 @@ void DrawTempoMark(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const double Y =
         static_cast<int>(std::trunc(mark->GetEndOffsetY(TQVViewStyle::vsComposition) * ctx.ZoomY / 100.0 / 8)) + r.Top +
         P + ctx.Px2;
-    // Tempo marks keep one text, their wording: the role gives the font.
+    // The wording and the number take the mark's own font (its second
+    // text), else the role's.
     auto useTextFont = [&] {
-        ctx.Font.Name = role.Name;
+        ctx.Font.Name = mark->SecondText.empty() ? role.Name : mark->SecondText;
         SetFontSizeScaled(ctx, MarkFontSize(*mark), role.Size, s);
         return StyledTextFont(ctx, fontStyle, color);
     };

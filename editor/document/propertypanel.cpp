@@ -5,10 +5,13 @@
 
 #include "controls/grids/propeditor.h"
 #include "editor/document/propertypanel.h"
+#include "editing/editing.h"
 #include "model/attached.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
 #include "model/item.h"
+#include "model/mark.h"
+#include "model/propertyids.h"
 #include "model/itemtypes.h"
 #include "model/measure.h"
 #include "model/rest.h"
@@ -411,7 +414,10 @@ std::vector<std::string> TFFileEditor::DrumHeadGlyphs() const {
 
 void TFFileEditor::ShowPropertyValue(TECPropertyNode& node, int id, const TQVItem& item) {
     const TQVPropertyRow* row = FindPropertyRow(id);
-    const TQVVariant value = item.GetPropertyValue(QVScore->ViewStyle(), static_cast<uint8_t>(id));
+    TQVVariant value = item.GetPropertyValue(QVScore->ViewStyle(), static_cast<uint8_t>(id));
+    // A tempo mark without a size of its own shows the size it is drawn at.
+    if (const auto* mark = dynamic_cast<const TQVMark*>(&item); mark && id == piFontSize && item.ItemType() == itTempo)
+        value = static_cast<int32_t>(TempoTextSize(*QVScore, *mark));
     auto listValue = [&](int index) {
         const QStringList texts = PropertyEntryTexts(id);
         node.SetDropDownList(texts);

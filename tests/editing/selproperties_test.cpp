@@ -7,6 +7,7 @@
 #include "layout/layoutrecords.h"
 #include "model/graphics.h"
 #include "model/lyric.h"
+#include "model/propertyids.h"
 #include "model/text.h"
 
 using namespace qv;
@@ -91,7 +92,7 @@ uint32_t ColorOf(const TQVItem* item) {
 TEST(SelProperties, GettersReportTheLastItemAndSizeDefaults) {
     TCommandScore s;
     TQVMark* first = SelPropertiesAddMark(s, itTempo, 0, 0x0000FF);
-    first->Text = "Arial";
+    first->SecondText = "Arial"; // a tempo mark keeps its font name there
     first->Data().SetU8(MarkRec::FontStyle, 1);
     TQVMark* last = SelPropertiesAddMark(s, itRehearsal, 128, 0x00FF00);
     last->Text = "Times";
@@ -204,8 +205,11 @@ TEST(SelProperties, SettersChangeOnlyDifferingValuesInOneStep) {
         TQVMark* tempo = SelPropertiesAddMark(s, itTempo, 0, 0x0000FF);
         TQVMark* rehearsal = SelPropertiesAddMark(s, itRehearsal, 0, 0x0000FF);
         TQVItem* note = s.Add(0, 128);
+        // A tempo mark's text is its wording: its font name is its second text.
+        tempo->Text = "Allegro";
+        tempo->SecondText = "Arial";
+        rehearsal->Text = "Arial";
         for (TQVMark* mark : {tempo, rehearsal}) {
-            mark->Text = "Arial";
             mark->Data().SetU8(MarkRec::FontStyle, 1);
             mark->SetSizePercent(TQVViewStyle::vsAll, 100);
         }
@@ -240,6 +244,25 @@ TEST(SelProperties, SettersChangeOnlyDifferingValuesInOneStep) {
     EXPECT_TRUE(e.SetSelNoteStyle(4));
     EXPECT_EQ(note->Data().U8(NoteRec::SymbolSet), 4);
     EXPECT_EQ(tempo->Data().U8(MarkRec::SymbolSet), 4);
+    // A tempo mark's words keep their text: the font name and size are
+    // those they are drawn in, the tempo marks' text font's until it has its own.
+    tempo->Text = "Presto";
+    std::string name = "none";
+    float size = 0;
+    EXPECT_TRUE(e.GetSelFontName(name));
+    EXPECT_EQ(name, "");
+    EXPECT_TRUE(e.GetSelFontSize(size));
+    EXPECT_EQ(size, static_cast<float>(s.score.TextFonts().at(5).Size));
+    EXPECT_TRUE(e.SetSelFontName("Courier"));
+    EXPECT_TRUE(e.SetSelFontSize(14));
+    EXPECT_EQ(tempo->Text, "Presto");
+    EXPECT_EQ(tempo->SecondText, "Courier");
+    EXPECT_EQ(tempo->TextSize(), 14);
+    EXPECT_EQ(qv::VariantToString(tempo->GetPropertyValue(TQVViewStyle::vsComposition, piText)), "Courier");
+    EXPECT_TRUE(e.GetSelFontName(name));
+    EXPECT_EQ(name, "Courier");
+    EXPECT_TRUE(e.GetSelFontSize(size));
+    EXPECT_EQ(size, 14.0f);
 }
 
 TEST(SelProperties, ColourOfAUserSymbolIsInItsOwnRecord) {

@@ -11,6 +11,8 @@
 #include "editor/palettes/choosers.h"
 #include "editor/palettes/metronome.h"
 #include "editor/palettes/notes.h"
+#include "editor/shell/programmodule.h"
+#include "editor/shell/stylebar.h"
 #include "editor/shell/toolpanel.h"
 #include "model/column.h"
 #include "model/mark.h"
@@ -251,6 +253,53 @@ TEST_F(PropertyChooserTest, APickIsWrittenToTheItemAsOneUndoStep) {
     EXPECT_EQ(editor->QVScore->GetUndoCount(), undoBefore + 1);
     Form->AUndo->trigger();
     EXPECT_EQ(value(), before);
+}
+
+// A tempo mark with words, selected: the property panel and the style bar
+// show the font and size its words are drawn in, never the words; a font
+// and a size chosen in the bar restyle the words and keep them.
+TEST_F(PropertyChooserTest, TempoWordsShowTheirFontAndSizeNotTheWords) {
+    qv::TQVItem* item = nullptr;
+    qv::TFFileEditor* editor = OpenAndSelect("marks-and-texts.sfd", qv::itTempo, item);
+    ASSERT_NE(editor, nullptr);
+    auto* tempo = dynamic_cast<qv::TQVMark*>(item);
+    ASSERT_NE(tempo, nullptr);
+    qv::TQVWindow& window = *editor->QVWindow;
+    window.ClearSelection(false);
+    window.SetItemsSelected(false);
+    tempo->Text = "Allegro";
+    tempo->SecondText.clear();
+    tempo->Data().SetI16(qv::MarkRec::SymbolFontSize, 0);
+    window.SelectItem(tempo->LayoutItem, false);
+    window.SetItemsSelected(true);
+    QApplication::processEvents();
+
+    const int roleSize = editor->QVScore->TextFonts().at(5).Size;
+    qv::TECPropertyView& grid = *editor->PVProperties;
+    auto shown = [&](int id) {
+        qv::TECPropertyNode* node = RowOf(grid, id);
+        return node ? node->GetValue(0).toString().toStdString() : std::string("(no row)");
+    };
+    EXPECT_NE(shown(qv::piText), "Allegro");
+    EXPECT_EQ(shown(qv::piText), editor->Message(227)) << "no font of its own";
+    EXPECT_EQ(shown(qv::piFontSize), std::to_string(roleSize));
+    qv::TQVStyleBar& bar = *Form->StyleBar();
+    EXPECT_EQ(bar.EFontName->text(), bar.MIDefault->Caption());
+    EXPECT_EQ(bar.EFontSize->text().toStdString(), std::to_string(roleSize));
+
+    // A font from the bar's menu, then one size up.
+    bar.BuildFontMenu();
+    qv::TECMenuItem* font = bar.CMFontName->Item()->GetItem(1);
+    ASSERT_NE(font, nullptr);
+    font->OnClick(font);
+    bar.MIFontSizeStep(true);
+    QApplication::processEvents();
+    EXPECT_EQ(tempo->Text, "Allegro");
+    EXPECT_EQ(tempo->SecondText, font->Caption().toStdString());
+    EXPECT_EQ(tempo->TextSize(), roleSize + 1);
+    editor->UpdatePropertyPanel();
+    EXPECT_EQ(shown(qv::piText), font->Caption().toStdString());
+    EXPECT_EQ(shown(qv::piFontSize), std::to_string(roleSize + 1));
 }
 
 // Windows > Editors > Tempo editor: the lane's cursor line stands at the
