@@ -166,6 +166,36 @@ TQVFont TECCharButton::Font() const {
     return FFont;
 }
 
+int TECCharButton::CaptionRoom() const {
+    int room = width() - FDropWidth - (FFlat ? 2 : 4);
+    const bool horizontal = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
+    const QImage glyph = GlyphImage(FState);
+    if (horizontal && !glyph.isNull()) room -= glyph.width() + std::max(FSpacing, 0);
+    return room;
+}
+
+TQVFont TECCharButton::CaptionFont() const {
+    TQVFont font = Font();
+    const std::string caption = DisplayCaption(FCaption);
+    if (caption.empty()) return font;
+    const int room = CaptionRoom();
+    if (room <= 0) return font;
+    TQVCanvas canvas;
+    canvas.SetFont(font);
+    while (canvas.TextWidth(caption) > room) {
+        // A font given by its cell height shrinks by pixels, else by half points.
+        if (font.CellHeight > 0) {
+            if (font.CellHeight <= 7) break;
+            --font.CellHeight;
+        } else {
+            if (font.Size <= 5) break;
+            font.Size = std::max(5.0, font.Size - 0.5);
+        }
+        canvas.SetFont(font);
+    }
+    return font;
+}
+
 void TECCharButton::SetFont(const TQVFont& value) {
     if (!FParentFont && value == FFont) return;
     FFont = value;
@@ -355,7 +385,7 @@ void TECCharButton::DrawGlyphShadow(TQVCanvas& canvas, int x, int y) const {
 void TECCharButton::PaintGlyphAndCaption(TQVCanvas& canvas, const QRect& face, int dx, int dy, bool shadowOnly) {
     const std::string caption = DisplayCaption(FCaption);
     const QImage glyph = GlyphImage(FState);
-    const TQVFont font = Font();
+    const TQVFont font = CaptionFont();
     canvas.SetFont(font);
     const QSize client = face.size();
     QSize textSize(0, 0);

@@ -54,6 +54,12 @@ public:
     // ParentFont is on (setting a font turns it off).
     TQVFont Font() const;
     void SetFont(const TQVFont& value);
+    // The font the caption is drawn in: Font(), made smaller where the
+    // caption would not fit the face beside its glyph (not below 5 points).
+    TQVFont CaptionFont() const;
+    // The width the caption has on the face: the face within the frame and
+    // left of the drop part, less the glyph and its spacing beside it.
+    int CaptionRoom() const;
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool value);
     const TQVFont& ExpandFont() const { return FExpandFont; }

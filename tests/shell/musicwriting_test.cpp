@@ -31,6 +31,7 @@
 #include "model/part.h"
 #include "model/rest.h"
 #include "model/score.h"
+#include "platform/graphics/canvas.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
@@ -50,6 +51,35 @@
 
 namespace qvtest {
 namespace {
+
+// Every caption on the shown tool tabs fits its button's face, at the
+// window's default size and at a narrow 1,100-pixel window: "Remove" on the
+// Chords tab is drawn whole.
+TEST_F(MusicWritingTest, ToolTabCaptionsFitTheirButtons) {
+    NewScore();
+    ASSERT_NE(Form->ToolPanel(tlChords), nullptr);
+    for (const QSize size : {QSize(1000, 700), QSize(1100, 760)}) {
+        Form->resize(size);
+        QApplication::processEvents();
+        for (const TQVToolInfo& info : ToolInfos()) {
+            TECTabSheet* sheet = Form->ToolSheet(info.Tool);
+            if (!sheet || !sheet->Visible()) continue;
+            Tab(info.Tool);
+            QApplication::processEvents();
+            for (TECCharButton* button : sheet->findChildren<TECCharButton*>()) {
+                if (!button->isVisible() || button->Caption().empty() || button->CustomDraw()) continue;
+                // Measured in the font the caption is drawn in.
+                TQVCanvas canvas;
+                canvas.SetFont(button->CaptionFont());
+                const int room = button->width() - button->DropWidth() - (button->Flat() ? 2 : 4);
+                const QString caption = QString::fromStdString(button->Caption()).remove(QLatin1Char('&'));
+                EXPECT_LE(canvas.TextWidth(caption.toStdString()), room)
+                    << info.Name << " " << button->objectName().toStdString() << " \"" << button->Caption()
+                    << "\" at " << size.width();
+            }
+        }
+    }
+}
 
 // The score window's arrows go on into the empty measures the layout shows
 // after the music, End then Left goes one measure back, and Space on the
