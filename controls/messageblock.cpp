@@ -229,8 +229,15 @@ void TFMessageBlock::LayoutText(const std::string& text) {
     // gluing "...sfd\":" to the reason after it); each line is wrapped.
     std::vector<std::string> wrapped;
     for (const QString& paragraph : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+        // A word nearly as wide as the wrap width (a file's path) would
+        // leave the words before it on a line of their own: its paragraph
+        // wraps a quarter of the width wider than the word.
+        int longest = 0;
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longest = std::max(longest, canvas.TextWidth(word.toStdString()));
+        const int width = longest > FWrapWidth * 3 / 4 ? longest + FWrapWidth / 4 : FWrapWidth;
         std::vector<std::string> lines;
-        WrapTextToWidth(canvas, paragraph.toStdString(), FWrapWidth, lines);
+        WrapTextToWidth(canvas, paragraph.toStdString(), width, lines);
         wrapped.insert(wrapped.end(), lines.begin(), lines.end());
     }
     // Never wider than the screen: a run without a break is cut where the

@@ -380,7 +380,7 @@ void TFProgramModule::ProcessCommandLine(const std::vector<std::string>& argumen
         else if (QFileInfo(text).isFile())
             ShowMessage(LanguageString("FProgramModule", 13).empty() ? "Quavertone" : LanguageString("FProgramModule", 13),
                         "Cannot open \"" + QFileInfo(text).absoluteFilePath().toStdString() +
-                            "\":\nthe program does not read files of this kind.",
+                            "\": the program does not read files of this kind.",
                         0, mbOk);
     }
     if (pending == paPlay && APlay->isEnabled()) APlay->trigger();

@@ -5,6 +5,9 @@
 #include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <fstream>
 
 namespace qvtest {
@@ -115,6 +118,35 @@ TEST_F(OpeningTest, FilesThatCannotBeOpenedLeaveNoTabAndShowWhy) {
     // The form made for the damaged file is gone too: only the main form's
     // own children remain.
     for (QObject* child : form.children()) EXPECT_EQ(dynamic_cast<qv::TFFileEditor*>(child), nullptr);
+}
+
+// A damaged MIDI file of the public test files opens with one message
+// box; its long path stays on the line of the words that name it, no line
+// of the box standing alone before it.
+TEST_F(OpeningTest, ADamagedMidiFileIsSaidInOneBoxTheFileBesideItsWords) {
+    const fs::path folder = fs::path(QV_SOURCE_DIR) / ".." / "shared" / "midi-testfiles" / "midi";
+    const fs::path damaged = folder / "test-corrupt-file-missing-byte.mid";
+    if (!fs::is_regular_file(damaged)) GTEST_SKIP() << "the MIDI test files are not at " << folder.string();
+    auto& form = MakeForm();
+    form.Dialogs.ImportMIDI = [](qv::TQVMidiImportOptions&) { return true; };
+    std::vector<std::vector<std::string>> boxes;
+    QPointer<QWidget> last;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<qv::TFMessageBlock*>(QApplication::activeModalWidget());
+        if (!box || box == last) return;
+        last = box;
+        boxes.push_back(box->Lines());
+        box->Buttons().front()->click();
+    });
+    poll.start(5);
+    ASSERT_TRUE(form.OpenDocument(damaged.string(), false));
+    poll.stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string path = fs::absolute(damaged).lexically_normal().string();
+    ASSERT_FALSE(boxes[0].empty());
+    EXPECT_NE(boxes[0][0].find(path), std::string::npos) << boxes[0][0];
+    EXPECT_NE(boxes[0][0].rfind("The file", 0), std::string::npos) << boxes[0][0];
 }
 
 TEST_F(OpeningTest, AMidiFileOpensAsANewImportedDocumentEachTime) {
