@@ -448,11 +448,10 @@ void TFExportAudio::BBStopClick() {
 
 void TFExportAudio::BBOpenClick() {
     if (FTarget.empty()) return;
-    if (const TQVExportAudioHooks hooks = Hooks(); hooks.OpenFile) {
-        hooks.OpenFile(FTarget);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FTarget)));
+    const TQVExportAudioHooks hooks = Hooks();
+    const bool opened = hooks.OpenFile ? hooks.OpenFile(FTarget)
+                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FTarget)));
+    if (!opened) MessageBox(this, Replace(ExportAudioText(eaOpenFailed), "%1", FTarget), false);
 }
 
 void TFExportAudio::StopWorker() {

@@ -41,6 +41,7 @@ enum TQVExportAudioText : int {
     eaRenderFailed = 0,  // the score could not be rendered
     eaNoDevice = 7,      // no SoundFont device: open the device list? (Yes, No)
     eaEncodeFailed = 20, // "%1" the encoder's reason, "%2" where the rendered WAV was kept
+    eaOpenFailed = 21,   // "%1" the file no program of the desktop opened
 };
 std::string ExportAudioText(int number);
 
@@ -75,8 +76,8 @@ struct TQVExportAudioHooks {
     std::function<bool(const std::string& caption, const std::string& text, bool question)> MessageBox;
     // The device list dialog (the main form's Devices command).
     std::function<void()> ShowDeviceList;
-    // Opens a file with the desktop's program for it.
-    std::function<void(const std::string& fileName)> OpenFile;
+    // Opens a file with the desktop's program for it; false when none did.
+    std::function<bool(const std::string& fileName)> OpenFile;
 };
 void SetExportAudioHooks(TQVExportAudioHooks hooks);
 

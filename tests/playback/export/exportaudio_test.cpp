@@ -251,6 +251,31 @@ TEST_F(ExportAudio, FormExportsAnMp3ThatDecodesToTheLengthOfTheRender) {
     EXPECT_NEAR(mp3.Seconds(), rendered, (1105.0 + 2 * 576.0) / 11025);
     EXPECT_GT(mp3.Loudness(0.0, 0.4), Audible);
     EXPECT_GT(mp3.Loudness(2.0, 2.9), Audible);
+
+    // Open hands the file to the desktop; when no program opens it, a
+    // message names the file.
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens);
+        std::vector<std::string> opened, said;
+        SetExportAudioHooks({[&said](const std::string&, const std::string& text, bool) {
+                                 said.push_back(text);
+                                 return false;
+                             },
+                             {},
+                             [&opened, opens](const std::string& file) {
+                                 opened.push_back(file);
+                                 return opens;
+                             }});
+        form.BBOpen->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], Path("short.mp3"));
+        if (opens) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find(Path("short.mp3")), std::string::npos) << said[0];
+        }
+    }
 }
 
 TEST_F(ExportAudio, FailingEncoderIsReportedAndTheRenderKept) {
