@@ -5,6 +5,8 @@
 #include "platform/graphics/canvas.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QKeyEvent>
 
 namespace qv {
@@ -85,7 +87,13 @@ void TPropInplaceEditor::UpdateContents() {
             column && column->EditType() != etNone && columnWidth >= 0 ? columnWidth : GridScrollBarWidth();
     if (FView->CanEditShow() && column) {
         if (column->FRememberedWidth == 0) column->FRememberedWidth = FView->ColWidth(col);
-        FView->SetColWidth(col, column->FRememberedWidth + width);
+        // Wider by the button, but not past the grid's client edge, where
+        // the button would lie out of reach.
+        int others = 0;
+        for (int c = 0; c < FView->ColCount(); ++c)
+            if (c != col) others += FView->ColWidth(c) + FView->GridLineWidth();
+        const int room = FView->viewport()->width() - others - FView->GridLineWidth();
+        FView->SetColWidth(col, std::max(column->FRememberedWidth, std::min(column->FRememberedWidth + width, room)));
     }
     TInplaceButton kind = TInplaceButton::None;
     switch (FPropKind) {

@@ -1052,6 +1052,11 @@ void TECPropertyView::mousePressEvent(QMouseEvent* event) {
         }
         TECPropertyNode* current = GetCurrentNode();
         if (current && (current == remembered || !current->FParent)) ToggleCurrent();
+        if (FEditOnClick && left && (Options() & goEditing) && GetCurrentNode() == node) {
+            // The caption of a value row stands for its value.
+            if (col == 0 && node->FChildren.empty() && ColCount() > 1 && !CanEditShow()) FocusCell(1, row);
+            if (Col() > 0 && !EditorMode() && CanEditShow()) ShowEditor();
+        }
     });
 }
 

@@ -282,6 +282,11 @@ public:
     void SetShowButtons(bool value);
     bool AutoExpand() const { return FAutoExpand; }
     void SetAutoExpand(bool value) { FAutoExpand = value; }
+    // A left click on a value cell (or on the caption of a row without
+    // children) opens that value's editor at once, with its button, rather
+    // than only making the cell current (a second click would open it).
+    bool EditOnClick() const { return FEditOnClick; }
+    void SetEditOnClick(bool value) { FEditOnClick = value; }
     bool DefaultDrawing() const { return FDefaultDrawing; }
     void SetDefaultDrawing(bool value);
     TECImageList* Images() const { return FImages; }
@@ -357,6 +362,7 @@ private:
     bool FAutoSize = false;
     bool FShowButtons = false;
     bool FAutoExpand = false;
+    bool FEditOnClick = false;
     bool FDefaultDrawing = true;
     TQVFont FFont;
 

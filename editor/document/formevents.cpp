@@ -183,6 +183,9 @@ void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
 }
 
 void TFFileEditor::QVWindowSelectedChanged() {
+    // The style bar shows the style of what is now selected, or the user's
+    // own style again when nothing is (a lyric lane at work shows its own).
+    if (!dynamic_cast<TQVLyricEditor*>(FFocusedLane.data()) && GetActiveWindow()) ShowSelectionStyle(CanCopy());
     UpdatePropertyPanel();
     FHost.UpdateActions();
     LanesSelectionChanged();

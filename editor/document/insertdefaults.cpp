@@ -9,15 +9,16 @@
 
 namespace qv {
 
-// The style bar's style becomes the score's defaults for inserted items;
-// without a style bar the score keeps its own.
+// The user's own style of the style bar becomes the score's defaults for
+// inserted items (not a selection's style the bar may be showing); without
+// a style bar the score keeps its own.
 void TFFileEditor::ApplyInsertDefaults() {
     TQVStyleAccess* style = FHost.StyleAccess();
     if (!style || !QVScore) return;
     TQVScore& score = *QVScore;
-    const TQVStyleValues& values = style->Current();
+    const TQVStyleValues& values = style->InsertStyle();
     score.SetNoteStyle(values.NoteStyle);
-    score.FDefaultFontName = style->GetTextFontName();
+    score.FDefaultFontName = style->InsertFontName();
     score.FDefaultFontSize = static_cast<int>(std::lround(values.FontSize));
     score.FDefaultFontStyle = values.FontStyle;
     score.NewItemColor = values.Color;

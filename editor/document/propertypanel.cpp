@@ -195,6 +195,8 @@ void TFFileEditor::CreatePropertyPanel() {
     PVProperties->SetColWidth(0, 110);
     PVProperties->SetShowButtons(true);
     PVProperties->SetOptions(PVProperties->Options() | goEditing);
+    // One click on a row shows its editor and its chooser's button.
+    PVProperties->SetEditOnClick(true);
     column->addWidget(PItemName);
     column->addWidget(PVProperties, 1);
     if (holder) {

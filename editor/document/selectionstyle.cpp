@@ -76,11 +76,13 @@ void TFFileEditor::ShowSelectionStyle(bool show) {
     EndLyricStyles(OpenLanes);
     if (!fromLyricLane) style->TakeStyleSnapshot();
     if (!QVScore || !GetActiveWindow()) return;
-    // Each value some selected item carries goes into the bar; the
-    // settings keep the user's own style.
+    // Each value some selected item carries goes into the bar over the
+    // user's own style (what the items do not carry shows the user's, not
+    // an earlier selection's); the settings keep the user's own style.
     TQVEditing editing(*QVScore);
     style->SetShowingSelection(true);
     try {
+        if (CanCopy()) style->RestoreStyleSnapshot();
         uint32_t color = 0;
         if (editing.GetSelColor(color)) style->SetTextColor(color);
         uint8_t flags = 0;

@@ -28,9 +28,14 @@ class TQVStyleAccess {
 public:
     virtual ~TQVStyleAccess() = default;
 
+    // The values the bar shows: a selection's style while it shows one.
     virtual const TQVStyleValues& Current() const = 0;
     // The text font name as the score takes it: empty for the default font.
     virtual std::string GetTextFontName() const = 0;
+    // The user's own style, which new items take whatever the bar shows,
+    // and its text font name as the score takes it.
+    virtual const TQVStyleValues& InsertStyle() const { return Current(); }
+    virtual std::string InsertFontName() const { return GetTextFontName(); }
     // The bar's setters: each keeps its value's rules, shows the value and
     // writes it to the settings when it changed.
     virtual void SetNoteStyle(int value) = 0;

@@ -113,6 +113,7 @@ TQVStyleBar::TQVStyleBar(TFProgramModule& owner) : QObject(&owner), FOwner(owner
     BuildMusicFontMenu();
     ShowNoteStyle();
     FSavedStyle = FValues;
+    FSelectionShown = false;
 }
 
 TQVStyleBar::~TQVStyleBar() = default;
@@ -248,11 +249,29 @@ void TQVStyleBar::ReadSettings()
     FShowingSelection = false;
 }
 
-std::string TQVStyleBar::GetTextFontName() const
+std::string TQVStyleBar::ScoreFontName(const std::string& name) const
 {
-    if (FValues.FontName == "Default" || (MIDefault && FValues.FontName == MIDefault->Caption().toStdString()))
+    if (name == "Default" || (MIDefault && name == MIDefault->Caption().toStdString()))
         return {};
-    return FValues.FontName;
+    return name;
+}
+
+std::string TQVStyleBar::GetTextFontName() const { return ScoreFontName(FValues.FontName); }
+
+std::string TQVStyleBar::InsertFontName() const { return ScoreFontName(InsertStyle().FontName); }
+
+void TQVStyleBar::Changed(const std::function<void()>& write)
+{
+    if (Writing())
+        write();
+    else
+        FSelectionShown = true;
+}
+
+void TQVStyleBar::FollowScoreScale()
+{
+    if (TFFileEditor* editor = ActiveEditor(); editor && editor->QVScore)
+        editor->QVScore->SetFontScale(InsertStyle().FontScale);
 }
 
 void TQVStyleBar::SetNoteStyle(int value)
@@ -261,8 +280,7 @@ void TQVStyleBar::SetNoteStyle(int value)
         return;
     FValues.NoteStyle = value;
     ShowNoteStyle();
-    if (Writing())
-        FOwner.Store().WriteRegInteger(MusicSection, "NoteStyle", value);
+    Changed([&] { FOwner.Store().WriteRegInteger(MusicSection, "NoteStyle", value); });
 }
 
 void TQVStyleBar::ShowNoteStyle()
@@ -287,8 +305,7 @@ void TQVStyleBar::SetTextFontName(const std::string& name)
     QFont font = EFontName->font();
     font.setFamily(QString::fromStdString(GetTextFontName().empty() ? std::string("Times New Roman") : value));
     EFontName->setFont(font);
-    if (Writing())
-        FOwner.Store().WriteRegString(MusicSection, "FontName", value);
+    Changed([&] { FOwner.Store().WriteRegString(MusicSection, "FontName", value); });
 }
 
 void TQVStyleBar::SetFontSize(double size)
@@ -299,8 +316,7 @@ void TQVStyleBar::SetFontSize(double size)
         return;
     FValues.FontSize = size;
     EFontSize->setText(QString::number(std::lround(size)));
-    if (Writing())
-        FOwner.Store().WriteRegFloat(MusicSection, "FontSize", size);
+    Changed([&] { FOwner.Store().WriteRegFloat(MusicSection, "FontSize", size); });
 }
 
 void TQVStyleBar::SetFontScale(int percent)
@@ -310,10 +326,8 @@ void TQVStyleBar::SetFontScale(int percent)
         return;
     FValues.FontScale = percent;
     EFontScale->setText(QString::number(percent));
-    if (Writing())
-        FOwner.Store().WriteRegInteger(MusicSection, "FontScale", percent);
-    if (TFFileEditor* editor = ActiveEditor(); editor && editor->QVScore)
-        editor->QVScore->SetFontScale(percent);
+    Changed([&] { FOwner.Store().WriteRegInteger(MusicSection, "FontScale", percent); });
+    FollowScoreScale();
 }
 
 void TQVStyleBar::SetFontStyle(uint8_t flags)
@@ -323,9 +337,10 @@ void TQVStyleBar::SetFontStyle(uint8_t flags)
         return;
     FValues.FontStyle = flags;
     ShowFontStyle();
-    if (Writing())
+    Changed([&] {
         for (size_t i = 0; i < FlagNames.size(); ++i)
             FOwner.Store().WriteRegBool(MusicSection, FlagNames[i], (flags >> i) & 1);
+    });
 }
 
 void TQVStyleBar::ShowFontStyle()
@@ -343,15 +358,16 @@ void TQVStyleBar::SetTextColor(uint32_t color)
     FValues.Color = color;
     if (MTSettings)
         MTSettings->update();
-    if (Writing())
-        FOwner.Store().WriteRegInteger(MusicSection, "TextColor", static_cast<int32_t>(color));
+    Changed([&] { FOwner.Store().WriteRegInteger(MusicSection, "TextColor", static_cast<int32_t>(color)); });
 }
 
 void TQVStyleBar::TakeStyleSnapshot()
 {
     TFFileEditor* editor = ActiveEditor();
-    if (editor && !editor->CanCopy())
+    if (editor && !editor->CanCopy()) {
         FSavedStyle = FValues;
+        FSelectionShown = false;
+    }
 }
 
 void TQVStyleBar::RestoreStyleSnapshot()
@@ -363,6 +379,8 @@ void TQVStyleBar::RestoreStyleSnapshot()
     SetFontSize(saved.FontSize);
     SetFontScale(saved.FontScale);
     SetTextColor(saved.Color);
+    FSelectionShown = false;
+    FollowScoreScale();
 }
 
 TQVTupletOptions TQVStyleBar::TupletDefaults()
@@ -642,6 +660,7 @@ void TQVStyleBar::EFontScaleChange()
     SetFontScale(typed);
     ShowRefused(EFontScale, FValues.FontScale);
     FSavedStyle.FontScale = FValues.FontScale;
+    FollowScoreScale();
     SnapshotRule();
 }
 
@@ -699,6 +718,8 @@ void TQVStyleBar::MITextColorDropDownClick()
 void TQVStyleBar::TextColorChosen(uint32_t color)
 {
     SetTextColor(color);
+    // A colour the user picks is the user's, whatever is selected.
+    FSavedStyle.Color = FValues.Color;
     MITextColorClick();
 }
 
@@ -748,9 +769,10 @@ void TFProgramModule::GetPresentation(int styleId, bool coordinated, float x, fl
     presentation.UseMusicStyle = v.UseMusicStyle ? 1 : 0;
     presentation.UseFontStyle = v.UseFontStyle ? 1 : 0;
     if (FStyleBar) {
-        const TQVStyleValues& style = FStyleBar->Current();
+        // New items take the user's own style, not a selection's shown.
+        const TQVStyleValues& style = FStyleBar->InsertStyle();
         presentation.MusicFont = static_cast<uint8_t>(style.NoteStyle);
-        presentation.FontName = FStyleBar->GetTextFontName();
+        presentation.FontName = FStyleBar->InsertFontName();
         presentation.FontSize = static_cast<float>(style.FontSize);
         presentation.FontStyle = style.FontStyle;
         presentation.FontColor = style.Color;
@@ -760,8 +782,8 @@ void TFProgramModule::GetPresentation(int styleId, bool coordinated, float x, fl
             presentation.StyleItem = entry->Item.get();
 }
 
-int TFProgramModule::MusicFontIndex() { return FStyleBar ? FStyleBar->Current().NoteStyle : 0; }
+int TFProgramModule::MusicFontIndex() { return FStyleBar ? FStyleBar->InsertStyle().NoteStyle : 0; }
 
-uint32_t TFProgramModule::TextColor() { return FStyleBar ? FStyleBar->Current().Color : 0; }
+uint32_t TFProgramModule::TextColor() { return FStyleBar ? FStyleBar->InsertStyle().Color : 0; }
 
 } // namespace qv

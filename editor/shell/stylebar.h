@@ -62,6 +62,8 @@ public:
     // --- TQVStyleAccess ----------------------------------------------------------------
     const TQVStyleValues& Current() const override { return FValues; }
     std::string GetTextFontName() const override;
+    const TQVStyleValues& InsertStyle() const override { return FSelectionShown ? FSavedStyle : FValues; }
+    std::string InsertFontName() const override;
     void SetNoteStyle(int value) override;
     void SetTextFontName(const std::string& name) override;
     void SetFontSize(double size) override;
@@ -79,6 +81,9 @@ public:
     // While set, the setters hold and show values without writing them
     // (the style of a selection shown in the bar).
     bool FShowingSelection = false;
+    // The bar shows values of a selection (or of a lyric caret) that are
+    // not the user's: new items take the snapshot instead.
+    bool SelectionShown() const { return FSelectionShown; }
 
     // --- menus -----------------------------------------------------------------------------
     // Refills CMFontName: "Default", then the installed families sorted and
@@ -134,10 +139,17 @@ private:
     void FocusWindow();
     TFFileEditor* ActiveEditor();
     bool Writing() const { return !FShowingSelection; }
+    // A value changed: written to the settings, or marked as a selection's.
+    void Changed(const std::function<void()>& write);
+    // The text font name as the score takes it: empty for the default font.
+    std::string ScoreFontName(const std::string& name) const;
+    // The active document's scale for new symbols follows the user's style.
+    void FollowScoreScale();
 
     TFProgramModule& FOwner;
     TQVStyleValues FValues;
     TQVStyleValues FSavedStyle;
+    bool FSelectionShown = false;
     // Set while a field is filled by the program (its change is no typing).
     bool FFilling = false;
 };

@@ -7,6 +7,7 @@
 #include "controls/buttons/charbutton.h"
 #include "model/undo.h"
 
+#include <QScrollBar>
 #include <QTimer>
 
 namespace qvtest {
@@ -341,6 +342,64 @@ TEST_F(LaneHostingTest, ALanesEditIsNotReloadedUnderIt) {
     editor.SBIncTempoClick();
     EXPECT_EQ(editor.QVScore->GetPiece(0)->Tempo(), before + 2);
     EXPECT_EQ(tempo->ActiveIndex(), 0);
+}
+
+// A velocity changed with the mouse in the docked lane, zoomed so that it
+// scrolls both ways: the lane stays where the user scrolled it, and the top
+// of the bar just raised stays in sight (a drag and an Alt-click).
+TEST_F(LaneHostingTest, AVelocityChangedByMouseKeepsTheLanesScrollPosition) {
+    TFFileEditor& editor = Shown(40);
+    editor.ToggleVelocityLane();
+    auto* lane = LaneOf<TQVVelocityEditor>(editor, TQVLaneKind::lkVelocity);
+    ASSERT_NE(lane, nullptr);
+    lane->SetZoom(200);
+    QApplication::processEvents();
+    ASSERT_GT(lane->VertBar()->maximum(), 0);
+    ASSERT_GT(lane->HorzBar()->maximum(), 0);
+    for (const bool drag : {true, false}) {
+        SCOPED_TRACE(drag ? "drag" : "alt-click");
+        // Scrolled by the user to the top and into the middle of the piece.
+        lane->VertBar()->setValue(0);
+        lane->HorzBar()->setValue(lane->HorzBar()->maximum() / 2);
+        const int h = lane->HorzBar()->value();
+        // An entry of the default velocity fully in sight, not the active one.
+        const int left = lane->Scaled(lane->PanelWidth());
+        const int right = lane->width() - TQVLane::BarSize;
+        int index = -1;
+        for (int i = 0; i < static_cast<int>(lane->Entries().size()) && index < 0; ++i) {
+            const TQVVelocityEntry& e = lane->Entries()[i];
+            const QRect column = lane->LaneToClient(e.Bar);
+            if (i != lane->ActiveIndex() && !e.Effect && column.left() >= left && column.right() < right &&
+                TQVVelocityEditor::EffectiveVelocity(e) < 100)
+                index = i;
+        }
+        ASSERT_GE(index, 0);
+        const TQVVelocityEntry& e = lane->Entries()[index];
+        TQVNote* note = static_cast<TQVNote*>(e.Item->Item);
+        const QRect before = lane->LaneToClient({e.Bar.Left, e.VelocityTop, e.Bar.Right, e.Bar.Bottom});
+        const int x = before.left() + 1;
+        ASSERT_LT(before.top(), lane->LaneArea().bottom()) << "the bar's top in sight";
+        // Raised to about 120.
+        const int target = lane->LaneToClient({0, TQVVelocityEditor::Baseline - 120, 1, 0}).top();
+        ASSERT_GT(target, 0);
+        if (drag) {
+            Press(lane, QPoint(x, before.top()));
+            ASSERT_TRUE(lane->Dragging());
+            Move(lane, QPoint(x, target));
+            Release(lane, QPoint(x, target));
+        } else {
+            LaneClick(lane, QPoint(x, target), Qt::AltModifier);
+        }
+        QApplication::processEvents();
+        EXPECT_GE(note->GetVelocity(), 118);
+        EXPECT_EQ(lane->VertBar()->value(), 0);
+        EXPECT_EQ(lane->HorzBar()->value(), h);
+        ASSERT_GE(lane->ActiveIndex(), 0);
+        const TQVVelocityEntry& after = lane->Entries()[lane->ActiveIndex()];
+        EXPECT_EQ(after.Item->Item, note);
+        EXPECT_GE(lane->LaneToClient({after.Bar.Left, after.VelocityTop, after.Bar.Right, after.Bar.Bottom}).top(), 0)
+            << "the raised top in sight";
+    }
 }
 
 // Each lane docked in the form, and the split view.

@@ -3,7 +3,10 @@
 // chooser over them.
 #include "tests/document/panelfixture.h"
 
+#include "controls/grids/propeditor.h"
 #include "model/rest.h"
+
+#include <QMouseEvent>
 
 namespace qvtest {
 namespace {
@@ -177,6 +180,70 @@ TEST_F(PropertyPanelTest, CollapsedPanelWaitsUntilShownAgain) {
     editor.PLeftBottom->resize(editor.PLeftBottom->width(), std::max(height, 100));
     editor.UpdatePropertyPanel();
     EXPECT_EQ(Rows(editor).substr(0, 11), "Note Octave");
+}
+
+// A left click as the mouse gives it, pressed and released at a point of
+// a widget.
+void PanelClickAt(QWidget* widget, QPoint at) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+    QApplication::processEvents();
+}
+
+// At the panel's default width, one click on a chooser row, on its value
+// or on its name, shows that row's ellipsis button, and the button lies
+// inside the panel, where a click reaches it.
+TEST_F(PropertyPanelTest, OneClickShowsEachChooserButtonInsideThePanel) {
+    TFFileEditor& editor = OpenPanel();
+    ASSERT_EQ(editor.LeftWidth, 180);
+    Select(editor, {Items(editor, 0)[0]});
+    TECPropertyView& grid = *editor.PVProperties;
+    std::vector<TECPropertyNode*> rows;
+    for (int i = 0; i < grid.GetNodeCount(); ++i) {
+        TECPropertyNode* node = grid.GetNode(i);
+        if (node->GetCount() == 0) rows.push_back(node);
+        for (int k = 0; k < node->GetCount(); ++k) rows.push_back(node->GetItem(k));
+    }
+    int choosers = 0;
+    for (TECPropertyNode* node : rows) {
+        if (node->EditStyle() != esEllipsis) continue;
+        ++choosers;
+        for (const int col : {1, 0}) {
+            SCOPED_TRACE(node->Caption().toStdString() + (col ? " value" : " name"));
+            if (node->Parent()) node->Parent()->SetExpanded(true);
+            // No editor open and the keyboard in the score: a first click.
+            grid.HideEditor();
+            editor.QVWindow->setFocus();
+            QApplication::processEvents();
+            const int gridRow = node->RowIndex() + grid.FixedRows();
+            if (!grid.viewport()->rect().contains(grid.CellRect(1, gridRow))) grid.SetTopRow(gridRow);
+            PanelClickAt(grid.viewport(), grid.CellRect(col, gridRow).center());
+            TPropInplaceEditor* cell = grid.Editor();
+            ASSERT_TRUE(cell && cell->isVisible());
+            EXPECT_EQ(grid.GetCurrentNode(), node);
+            EXPECT_EQ(cell->PropButtonKind(), pbEllipsis);
+            // The button is the editor's right end.
+            EXPECT_LT(cell->geometry().right(), grid.viewport()->width());
+            EXPECT_LT(cell->mapTo(editor.PProperties, QPoint(cell->width() - 1, 0)).x(), editor.PProperties->width());
+        }
+    }
+    EXPECT_GE(choosers, 4) << "music font, head and stem colours, head style, bracket";
+
+    // The music font's button, clicked where it is drawn, opens the menu.
+    TECPropertyNode* font = RowOf(editor, piSymbolSet);
+    ASSERT_NE(font, nullptr);
+    int opened = 0;
+    grid.OnEditButtonClick = [&opened](TECPropertyView&) { ++opened; };
+    PanelClickAt(grid.viewport(), grid.CellRect(1, font->RowIndex() + grid.FixedRows()).center());
+    TPropInplaceEditor* cell = grid.Editor();
+    ASSERT_TRUE(cell && cell->isVisible());
+    const QPoint button(cell->width() - 3, cell->height() / 2);
+    ASSERT_TRUE(grid.viewport()->rect().contains(cell->mapTo(grid.viewport(), button)));
+    PanelClickAt(cell, button);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(PropertyPanelTest, PanelGrabs) {

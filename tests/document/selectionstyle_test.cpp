@@ -122,10 +122,12 @@ TEST_F(SelectionStyleTest, SelectionStyleIsShownNotStoredAndRestored)
     host.Style.Calls.clear();
     SelectText(editor, "Arial", 14, 0x0000FF, 2);
     editor.ShowSelectionStyle(true);
-    const std::vector<std::string> shown = {"Take", "Color 255 (shown)", "FontStyle 2 (shown)",
+    // The user's own style first, so that what the items do not carry is
+    // not left from an earlier selection; then the items' values.
+    const std::vector<std::string> shown = {"Take", "Restore", "Color 255 (shown)", "FontStyle 2 (shown)",
                                             "FontName Arial (shown)", "FontSize 14 (shown)"};
     ASSERT_GE(host.Style.Calls.size(), shown.size());
-    EXPECT_EQ(std::vector<std::string>(host.Style.Calls.begin(), host.Style.Calls.begin() + 5), shown);
+    EXPECT_EQ(std::vector<std::string>(host.Style.Calls.begin(), host.Style.Calls.begin() + 6), shown);
     EXPECT_FALSE(host.Style.Showing);
 
     host.Style.Calls.clear();
@@ -152,6 +154,42 @@ TEST_F(SelectionStyleTest, TheFocusedWindowShowsItsSelectionsStyle)
     ASSERT_FALSE(editor.QVWindow->CanCopy());
     host.Style.Calls.clear();
     editor.QVWindow->OnSetFocus();
+    EXPECT_EQ(host.Style.Calls, std::vector<std::string>{"Restore"});
+}
+
+// A click on a drawn note shows the selection's style in the bar (over the
+// user's own); the selection cleared brings the user's own back.
+TEST_F(SelectionStyleTest, AMouseSelectionIsShownInTheBar)
+{
+    StyleHost& host = MakeStyleHost();
+    TFFileEditor& editor = OpenScore();
+    editor.PClient->resize(1000, 700);
+    editor.PClient->show();
+    QApplication::processEvents();
+    editor.QVScore->Relayout(0, -1, -1);
+    TQVWindow& window = *editor.QVWindow;
+    auto click = [&](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), window.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &event);
+        }
+        QApplication::processEvents();
+    };
+    TQVItem* note = editor.QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0)->GetItem(1);
+    ASSERT_EQ(note->ItemType(), itNote);
+    ASSERT_NE(note->LayoutItem, nullptr);
+    const TQVPixelRect r = TQVWindow::NormalizeRect(window.CalcItemRect(*note->LayoutItem, note->LayoutItem->Rect, true));
+    host.Style.Calls.clear();
+    click(QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    ASSERT_TRUE(window.CanCopy());
+    ASSERT_GE(host.Style.Calls.size(), 3u);
+    EXPECT_EQ(host.Style.Calls[0], "Take");
+    EXPECT_EQ(host.Style.Calls[1], "Restore");
+    EXPECT_NE(host.Style.Calls.back().find("(shown)"), std::string::npos) << host.Style.Calls.back();
+
+    host.Style.Calls.clear();
+    window.ClearSelection(true);
     EXPECT_EQ(host.Style.Calls, std::vector<std::string>{"Restore"});
 }
 

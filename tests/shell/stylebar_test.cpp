@@ -46,8 +46,9 @@ protected:
     double StoredFloat(const char* name) const { return File().ReadRegFloat("Music", name, -999); }
     std::string StoredText(const char* name) const { return File().ReadRegString("Music", name, "(none)"); }
     bool StoredBool(const char* name, bool fallback) const { return File().ReadRegBool("Music", name, fallback); }
-    TQVText* AddSelectedText(TFFileEditor& editor, const std::string& font, float size, uint32_t color) {
-        return SelectPageText(editor, Entries, font, size, color);
+    TQVText* AddSelectedText(TFFileEditor& editor, const std::string& font, float size, uint32_t color,
+                             uint8_t flags = 0) {
+        return SelectPageText(editor, Entries, font, size, color, flags);
     }
     void Deselect(TFFileEditor& editor) {
         editor.QVWindow->FSelObjects.clear();
@@ -141,11 +142,11 @@ TEST_F(StyleBarTest, BoldRestylesTheSelectionOrBecomesTheUsersStyle)
     EXPECT_EQ(Bar().SavedStyle().FontStyle, 1 | 16);
     EXPECT_EQ(editor.QVScore->FDefaultFontStyle, 1 | 16);
 
-    // Two texts selected: both become italic too; the snapshot takes the
-    // flags and keeps the other values.
+    // Two bold texts selected (the bar shows them bold): both become italic
+    // too; the snapshot takes the flags and keeps the other values.
     Bar().SetFontSize(11);
-    TQVText* a = AddSelectedText(editor, "Arial", 14, 0);
-    TQVText* b = AddSelectedText(editor, "Arial", 9, 0);
+    TQVText* a = AddSelectedText(editor, "Arial", 14, 0, 1 | 16);
+    TQVText* b = AddSelectedText(editor, "Arial", 9, 0, 1 | 16);
     const double savedSize = Bar().SavedStyle().FontSize;
     Bar().MIItalic->SetChecked(true);
     Bar().MIBoldClick();

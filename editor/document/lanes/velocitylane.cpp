@@ -191,12 +191,15 @@ void TQVVelocityEditor::SetActiveIndex(int index) {
 // --- scrolling ---------------------------------------------------------------------
 
 void TQVVelocityEditor::ScrollToActive() {
+    if (FMouseHoldsScroll) return;
     const int count = static_cast<int>(FEntries.size());
     const bool entry = FActiveIndex >= 0 && FActiveIndex < count;
     TQVLaneRect target;
-    if (entry)
+    if (entry) {
+        // The bar with its own velocity above it, when that is higher.
         target = FEntries[FActiveIndex].Bar;
-    else if (FActiveMeasure >= 0 && FActiveMeasure < static_cast<int>(FMeasures.size()))
+        target.Top = std::min(target.Top, FEntries[FActiveIndex].VelocityTop);
+    } else if (FActiveMeasure >= 0 && FActiveMeasure < static_cast<int>(FMeasures.size()))
         target = FMeasures[FActiveMeasure].Rect;
     else
         return;
@@ -214,10 +217,11 @@ void TQVVelocityEditor::ScrollToActive() {
     }
     const int top = Scaled(target.Top);
     const int bottom = Scaled(target.Bottom);
+    // A bar taller than the lane keeps its top in sight.
     if (top < v->value())
         ScrollBarTo(v, top);
     else if (bottom > v->value() + v->pageStep())
-        ScrollBarTo(v, bottom - v->pageStep());
+        ScrollBarTo(v, std::min(bottom - v->pageStep(), top));
 }
 
 // --- painting ----------------------------------------------------------------------
@@ -394,7 +398,20 @@ void TQVVelocityEditor::UpdateFeedback() {
     SetFeedback(r.adjusted(0, 0, -1, 0));
 }
 
+namespace {
+
+// Holds a flag set for a scope.
+struct TVelocityFlagHold {
+    bool& Flag;
+    const bool Was;
+    explicit TVelocityFlagHold(bool& flag) : Flag(flag), Was(flag) { Flag = true; }
+    ~TVelocityFlagHold() { Flag = Was; }
+};
+
+} // namespace
+
 void TQVVelocityEditor::mousePressEvent(QMouseEvent* event) {
+    const TVelocityFlagHold hold(FMouseHoldsScroll);
     setFocus();
     try {
         const QPoint pos = event->position().toPoint();
@@ -469,6 +486,7 @@ void TQVVelocityEditor::mouseMoveEvent(QMouseEvent* event) {
 
 void TQVVelocityEditor::mouseReleaseEvent(QMouseEvent* event) {
     if (!FDragging) return;
+    const TVelocityFlagHold hold(FMouseHoldsScroll);
     FDragY = event->position().toPoint().y();
     FDragging = false;
     HideFeedback();

@@ -76,6 +76,10 @@ private:
     int FPanelWidth = 24;
     int FDragStartY = 0;
     int FDragY = 0;
+    // Set while the mouse acts on an entry: the entry is where the user
+    // sees it, so the lane keeps its scroll position (a change would
+    // otherwise scroll the raised bar's top out of sight).
+    bool FMouseHoldsScroll = false;
 
     // Tick used by AlignVelocity: an effect's own start.
     static int AlignPosition(const TNoteEntry& e);
