@@ -651,16 +651,18 @@ const std::vector<const TQVCalcItem*>& TPageItems::ColumnAccolades() {
 
 // The room (model units) the braces and brackets at the start of the system
 // take left of the staff lines of the name's part, so that the name ends
-// left of them: two line spaces for one; where groups stand side by side,
-// their widths and a half space more (a brace's glyph reaches past its
-// width); 0 when none joins the part.
+// left of all of them: at least two line spaces; else as far as the
+// leftmost brace or bracket that stands beside the part's rows reaches, and
+// a half space more (a brace's glyph reaches past its width). Groups inside
+// other groups stand further left, so the leftmost one, not the count of
+// groups, gives the room. 0 when none joins the part.
 int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) {
     const TQVMeasure* measure = name.GetMeasure();
     const TQVPart* part = measure ? measure->Part() : nullptr;
     if (!part || !FColumn) return 0;
     const int index = part->PartIndex();
-    int accolades = 0;
-    int32_t widths = 0;
+    bool joined = false;
+    int32_t reach = 0;
     for (const TQVCalcItem* item : ColumnAccolades()) {
         const auto* mark = dynamic_cast<const TQVMark*>(item->Item);
         const TQVMeasure* home = mark ? mark->GetMeasure() : nullptr;
@@ -669,13 +671,14 @@ int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) {
         if (!first || mark->Value() > 3 || (mark->GetViewFlags(FCtx.EffectiveViewStyle) & 0x80)) continue;
         const int from = first->PartIndex();
         if (index < from || int64_t{index} > int64_t{from} + mark->ValueWord()) continue;
-        ++accolades;
-        widths += AccoladeWidth(mark->Value());
+        joined = true;
+        const int32_t left = std::min(item->Rect.Left, item->Rect.Right);
+        reach = std::max(reach, RoundI32(-int64_t{left} * 100.0 / FScale));
     }
-    if (accolades == 0) return 0;
+    if (!joined) return 0;
     const int32_t space = c.Row && c.Row->LineDistance > 0 ? c.Row->LineDistance : 64;
     const int32_t two = RoundI32(space * 2 * 100.0 / FScale);
-    return accolades == 1 ? two : std::max(two, widths + 32);
+    return std::max(two, reach + 32);
 }
 
 // A hyphen centred between the syllable and the one before it in the

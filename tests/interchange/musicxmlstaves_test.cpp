@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <sstream>
 
 using namespace qvtest;
 
@@ -378,5 +379,94 @@ TEST(MusicXMLStaves, PartNamesEndLeftOfTheirBracesAndBrackets) {
             EXPECT_LE(end.Right, -16 - 2 * end.Space) << "left of the brace";
         else
             EXPECT_EQ(end.Right, -16);
+    }
+}
+
+namespace {
+
+// A document of one-measure parts with these names, its part list holding
+// the group elements given before each part ("" for none; "end N" closes
+// group N before the part, "end N" after the last part closes it there).
+std::string GroupedParts(const std::vector<std::pair<std::string, std::string>>& parts, const std::string& after) {
+    auto groupXml = [](const std::string& spec) {
+        std::string xml;
+        std::istringstream in(spec);
+        for (std::string word; in >> word;) {
+            if (word == "end") {
+                in >> word;
+                xml += "<part-group number=\"" + word + "\" type=\"stop\"/>";
+            } else {
+                const size_t colon = word.find(':');
+                xml += "<part-group number=\"" + word.substr(0, colon) + "\" type=\"start\"><group-symbol>" +
+                       word.substr(colon + 1) + "</group-symbol></part-group>";
+            }
+        }
+        return xml;
+    };
+    std::string list, body;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string id = "P" + std::to_string(i + 1);
+        list += groupXml(parts[i].second) + "<score-part id=\"" + id + "\"><part-name>" + parts[i].first +
+                "</part-name></score-part>";
+        body += "<part id=\"" + id + "\">" + FirstMeasure(NoteXml("C4", 4, "whole")) + "</part>";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><part-list>)" +
+           list + groupXml(after) + "</part-list>" + body + "</score-partwise>";
+}
+
+} // namespace
+
+// Where groups stand inside groups, each name still ends left of every
+// brace and bracket drawn beside its part's rows: the boxes of the names
+// and of the braces and brackets on the page do not overlap.
+TEST(MusicXMLStaves, PartNamesStandLeftOfNestedBracketsAndBraces) {
+    struct TCase {
+        const char* What;
+        std::string Document;
+    };
+    const TCase cases[] = {
+        {"one bracket", GroupedParts({{"Timpani", ""}, {"Trumpet in C 1", "1:bracket"}, {"Trumpet in C 2", ""}},
+                                     "end 1")},
+        {"brackets inside a bracket",
+         GroupedParts({{"Horn in F 1", "1:bracket 2:bracket"},
+                       {"Horn in F 2", ""},
+                       {"Trumpet in C 1", "end 1 1:bracket"},
+                       {"Trumpet in C 2", ""},
+                       {"Trombone 1", "end 1 1:bracket"},
+                       {"Trombone 2", ""},
+                       {"Tuba", "end 1"},
+                       {"Timpani", "end 2"}},
+                      "")},
+        {"a brace inside a bracket",
+         GroupedParts({{"Violin I", "1:bracket 2:brace"},
+                       {"Violin II", ""},
+                       {"Viola", "end 2"},
+                       {"Violoncello", ""}},
+                      "end 1")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto score = ReadText(c.Document);
+        score->Relayout(0, -1, -1);
+        qv::TQVPiece* piece = Piece(*score);
+        std::vector<std::pair<std::string, qv::TQVCalcRect>> names, accolades;
+        for (int p = 0; p < piece->GetPartCount(); ++p) {
+            for (qv::TQVLyric* name : ItemsOf<qv::TQVLyric>(Measure(*score, p, 0), qv::itPartName))
+                if (name->LayoutItem && !name->Lines.empty()) names.push_back({name->Lines[0], Placed(*name->LayoutItem)});
+            for (qv::TQVMark* mark : ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itAccolade))
+                if (mark->FirstLayoutItem)
+                    accolades.push_back({"the group from part " + std::to_string(p + 1) + " over " +
+                                             std::to_string(mark->ValueWord()) + " more",
+                                         Placed(*mark->FirstLayoutItem)});
+        }
+        ASSERT_EQ(names.size(), static_cast<size_t>(piece->GetPartCount()));
+        ASSERT_FALSE(accolades.empty());
+        for (const auto& [name, box] : names)
+            for (const auto& [group, bracket] : accolades) {
+                ASSERT_LT(bracket.Left, bracket.Right) << group;
+                const bool beside = box.Top < bracket.Bottom && bracket.Top < box.Bottom;
+                if (beside) EXPECT_LE(box.Right, bracket.Left) << name << " and " << group;
+            }
     }
 }
