@@ -378,17 +378,78 @@ void MovePastObstacle(TQVClearSearch& search, const TQVCalcRect& obstacle) {
     }
 }
 
+namespace {
+
+bool IsBeamOf(const TQVCalcItem& c) {
+    return c.Kind == CalcKind::Beam && c.Item && c.Item->ItemType() == itNote;
+}
+
+// The band a beam fills over the box's width: the line from its first stem's
+// end to its last one's (which may stand on another row), as thick as a beam
+// either side of it. Empty (Left = Right) where the beam does not reach.
+TQVCalcRect BeamBand(const PaginationContext& ctx, const TQVCalcItem& beam, const TQVCalcRect& box) {
+    TQVCalcRect line = AnchoredRect(beam, beam.Rect, AnchorPageOf(ctx));
+    // A beam whose stems stand on two rows lies level between the staves:
+    // in the middle of the room that the stems keep from their heads, a
+    // short stem's length (two and a half spaces) each.
+    bool up = false, down = false, across = false;
+    int64_t belowDown = INT32_MIN, aboveUp = INT32_MAX;
+    for (const TQVCalcItem* stem : beam.Members) {
+        if (!stem || !stem->Row || !stem->Item) continue;
+        across = across || stem->Row != beam.Members.front()->Row;
+        const TQVCalcRect r = AnchoredRect(*stem, stem->Rect, AnchorPageOf(ctx));
+        const int64_t shortest = int64_t{stem->Row->LineDistance} * 5 / 2;
+        const TQVStaff* staff = stem->StaffObject ? stem->StaffObject : stem->Row->Staff;
+        if (StemUpOf(*stem, TQVScore::AdjustViewStyleForStaff(ctx.EffectiveViewStyle, staff))) {
+            up = true;
+            aboveUp = std::min(aboveUp, r.Bottom - shortest);
+        } else {
+            down = true;
+            belowDown = std::max(belowDown, r.Top + shortest);
+        }
+    }
+    if (across && (up || down)) {
+        const int64_t level = up && down ? belowDown + (aboveUp - belowDown) / 2 : up ? aboveUp : belowDown;
+        line.Top = line.Bottom = ClampI32(level);
+    }
+    const int64_t left = std::max(line.Left, box.Left);
+    const int64_t right = std::min(line.Right, box.Right);
+    if (right <= left) return {box.Left, box.Top, box.Left, box.Top};
+    const int64_t span = int64_t{line.Right} - line.Left;
+    auto yAt = [&](int64_t x) {
+        return span <= 0 ? int64_t{line.Top}
+                         : line.Top + (int64_t{line.Bottom} - line.Top) * (x - line.Left) / span;
+    };
+    const int thickness = ctx.Score ? ctx.Score->Settings().U16(ScoreRec::BeamEighths) : 0;
+    const int64_t t = thickness == 0 ? 24 : thickness;
+    return {ClampI32(left), ClampI32(std::min(yAt(left), yAt(right)) - t), ClampI32(right),
+            ClampI32(std::max(yAt(left), yAt(right)) + t)};
+}
+
+} // namespace
+
 void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcItem& candidate,
                      const TQVClearSearch& search) {
     if (&candidate == &item || !candidate.Item || !item.Item) return;
     // A note's stem stands in the way of what keeps clear of its note (a
     // tempo mark, a chord symbol over the up-stems of a second voice).
     const bool stem = candidate.Kind == CalcKind::Stem && candidate.Item->ItemType() == itNote;
-    if (candidate.Kind != CalcKind::Element && !stem) return;
-    if (candidate.Row != item.Row || !KeepsClearOf(*item.Item, *candidate.Item)) return;
+    // So does a beam of what keeps off the staff, also one that joins the
+    // item's row to another (a hairpin between the staves of a piano).
+    const bool beam = IsBeamOf(candidate) && KeepsOffTheStaff(*item.Item) && candidate.Row && item.Row &&
+                      (candidate.Row == item.Row ||
+                       std::any_of(candidate.Members.begin(), candidate.Members.end(),
+                                   [&](const TQVCalcItem* stem) { return stem && stem->Row == item.Row; }));
+    if (candidate.Kind != CalcKind::Element && !stem && !beam) return;
+    if ((candidate.Row != item.Row && !beam) || !KeepsClearOf(*item.Item, *candidate.Item)) return;
     if (ViewFlagsOf(*candidate.Item, ctx.EffectiveViewStyle) & HiddenBit) return;
-    const TQVCalcRect r = AnchoredRect(candidate, CollisionRect(ctx, candidate), AnchorPageOf(ctx));
     const TQVCalcRect& box = search.Box;
+    if (beam) {
+        const TQVCalcRect band = BeamBand(ctx, candidate, box);
+        if (band.Right > band.Left) ctx.Obstacles.push_back(&candidate);
+        return;
+    }
+    const TQVCalcRect r = AnchoredRect(candidate, CollisionRect(ctx, candidate), AnchorPageOf(ctx));
     // A stem is thinner than the overlap asked of the others: it stands in
     // the way wherever it reaches into the box.
     const bool across =
@@ -464,6 +525,8 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
                 const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
                 MovePastObstacle(search, StartPointBox(ends));
                 MovePastObstacle(search, EndPointBox(ends));
+            } else if (IsBeamOf(*obstacle)) {
+                MovePastObstacle(search, BeamBand(ctx, *obstacle, search.Box));
             } else {
                 MovePastObstacle(search, AnchoredRect(*obstacle, CollisionRect(ctx, *obstacle), page));
             }

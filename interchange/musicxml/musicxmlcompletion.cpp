@@ -559,6 +559,7 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
         return offset;
     };
 
+    std::vector<TQVPause*> asVoice; // rests placed aside as a voice of several
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
         const int measureLength = MeasureLength(measure);
@@ -698,6 +699,7 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     const int offset = FScore.Settings().U16(ScoreRec::RestOffset);
                     const bool exists = (code & 15) < voices;
                     rest->SetOffsetY(TQVViewStyle::vsAll, ToI16((code & 15) > 0 || !exists ? offset : -offset));
+                    asVoice.push_back(rest);
                 }
                 if (rest->Data().U16(RestRec::Duration) == measureLength)
                     rest->Data().SetU16(RestRec::Duration, 512);
@@ -746,6 +748,23 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
             }
             goOn();
         }
+        // A rest moved aside as one of several voices stands at its home
+        // place when no other voice of its staff plays in this measure (the
+        // staff counts the voices of the whole part).
+        for (TQVPause* rest : asVoice) {
+            if (const auto display = FRestDisplay.find(rest); display != FRestDisplay.end() && display->second)
+                continue;
+            const uint8_t code = rest->Data().U8(RestRec::VoiceCode);
+            bool shared = false;
+            for (const TQVItem* other : measure->Items()) {
+                const uint8_t t = other->ItemType();
+                if ((t != itNote && t != itRest) || other == rest) continue;
+                const uint8_t c = other->Data().U8(t == itNote ? NoteRec::VoiceCode : RestRec::VoiceCode);
+                shared = shared || ((c >> 4) == (code >> 4) && (c & 15) != (code & 15));
+            }
+            if (!shared) rest->SetOffsetY(TQVViewStyle::vsAll, 0);
+        }
+        asVoice.clear();
         writeAccidentals(m, *measure);
         drumPitches.clear();
         for (int s = 0; s < MaxStaves; ++s)

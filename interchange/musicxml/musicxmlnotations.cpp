@@ -962,7 +962,11 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         if (Same(type, "crescendo") || Same(type, "diminuendo")) {
             TQVMark* mark = AddMark(itDynamic);
             mark->SetValue(Same(type, "crescendo") ? 50 : 51);
-            mark->SetPosition(static_cast<uint16_t>(FTime));
+            // One started on the bar line at the measure's end would belong
+            // to no time of the measure and not be drawn: it starts at the
+            // measure's last time.
+            const int length = FMeasure ? MeasureLength(FMeasure) : 0;
+            mark->SetPosition(static_cast<uint16_t>(length > 0 && FTime >= length ? length - 1 : FTime));
             // On the side of the direction, as its dynamics.
             mark->SetOffsetY(TQVViewStyle::vsAll, DynamicOffsetY(DirectionAbove(FIndex)));
             if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());

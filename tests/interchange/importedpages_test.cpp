@@ -615,3 +615,88 @@ TEST(ImportedPages, BarLinesOfSystemsWithHiddenStavesStayOnTheShownStaves) {
         }
     }
 }
+
+namespace {
+
+// A piano measure of eighths in two beamed groups that run from the bass
+// staff up to the treble, with a crescendo between the staves under the
+// whole measure.
+std::string CrossStaffBeamsUnderAHairpin() {
+    auto eighth = [](const std::string& pitch, int staff, const char* beam) {
+        return NoteXml(pitch, 1, "eighth",
+                       std::string("<voice>1</voice><stem>") + (staff == 1 ? "down" : "up") + "</stem><staff>" +
+                           std::to_string(staff) + "</staff><beam number=\"1\">" + beam + "</beam>");
+    };
+    const std::string wedge = "<direction placement=\"below\"><direction-type><wedge type=\"";
+    std::string music = wedge + "crescendo\"/></direction-type><staff>1</staff></direction>";
+    for (int group = 0; group < 2; ++group) {
+        music += eighth("A2", 2, "begin") + eighth("E3", 2, "continue") + eighth("C5", 1, "continue");
+        if (group == 1) music += wedge + "stop\"/></direction-type><staff>1</staff></direction>";
+        music += eighth("E5", 1, "end");
+    }
+    return OnePart("<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>4</beats>"
+                   "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
+                   "<line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
+                   music + "</measure>" +
+                   MeasureXml(2, NoteXml("C5", 8, "whole", "<voice>1</voice><staff>1</staff>") +
+                                     "<backup><duration>8</duration></backup>" +
+                                     NoteXml("C3", 8, "whole", "<voice>5</voice><staff>2</staff>")));
+}
+
+} // namespace
+
+// A hairpin between the staves of a piano keeps clear of the beams drawn
+// there, which join the bass staff to the treble one under it.
+TEST(ImportedPages, AHairpinBetweenTheStavesKeepsClearOfCrossStaffBeams) {
+    TOpened opened(CrossStaffBeamsUnderAHairpin());
+    const auto systems = opened.Systems();
+    ASSERT_FALSE(systems.empty());
+    const auto hairpins = ColumnItems(*systems[0]->Columns[0], qv::itDynamic);
+    ASSERT_EQ(hairpins.size(), 1u);
+    const qv::TQVCalcRect placed = Placed(*hairpins[0]);
+    // The hairpin's box and the beams' boxes as drawn, in pixels.
+    const double left = placed.Left / 8.0, right = placed.Right / 8.0;
+    const double top = placed.Top / 8.0, bottom = placed.Bottom / 8.0;
+    qv::TQVRecordingCanvas canvas;
+    qv::DrawPage(opened.View, 0, canvas, canvas, 100, 100, 0, 0, 0);
+    int beams = 0;
+    for (const std::string& call : canvas.Calls()) {
+        if (call.rfind("FillPolygon(", 0) != 0) continue;
+        double x[4], y[4];
+        if (std::sscanf(call.c_str(), "FillPolygon((%lf,%lf) (%lf,%lf) (%lf,%lf) (%lf,%lf)", &x[0], &y[0], &x[1],
+                        &y[1], &x[2], &y[2], &x[3], &y[3]) != 8)
+            continue;
+        const double bx0 = *std::min_element(x, x + 4), bx1 = *std::max_element(x, x + 4);
+        const double by0 = *std::min_element(y, y + 4), by1 = *std::max_element(y, y + 4);
+        if (bx1 - bx0 < 20) continue; // not a beam
+        ++beams;
+        EXPECT_FALSE(bx0 < right && left < bx1 && by0 < bottom && top < by1)
+            << "a beam at " << bx0 << ".." << bx1 << ", " << by0 << ".." << by1 << "; the hairpin at " << left
+            << ".." << right << ", " << top << ".." << bottom;
+    }
+    EXPECT_GE(beams, 2);
+}
+
+// A crescendo whose direction stands after the last note of a measure starts
+// at the measure's end and is drawn there, running on into the next measure.
+TEST(ImportedPages, AHairpinStartedAtAMeasuresEndIsDrawn) {
+    std::string first, second;
+    for (const char* pitch : {"C5", "D5", "E5", "F5"}) {
+        first += NoteXml(pitch, 1, "quarter");
+        second += NoteXml(pitch, 1, "quarter");
+    }
+    first += "<direction placement=\"below\"><direction-type><wedge type=\"crescendo\"/></direction-type></direction>";
+    second.insert(second.rfind("<note>"),
+                  "<direction placement=\"below\"><direction-type><wedge type=\"stop\"/></direction-type></direction>");
+    TOpened opened(OnePart(FirstMeasure(first, "<clef><sign>G</sign><line>2</line></clef>") + MeasureXml(2, second)));
+    const auto systems = opened.Systems();
+    ASSERT_FALSE(systems.empty());
+    const qv::TQVColumnLayout& column = *systems[0]->Columns[0];
+    const auto hairpins = ColumnItems(column, qv::itDynamic);
+    ASSERT_EQ(hairpins.size(), 1u) << "the hairpin is laid out in its measure";
+    const qv::TQVCalcRect wedge = Placed(*hairpins[0]);
+    const auto notes = ColumnItems(column, qv::itNote);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_GT(wedge.Left, Placed(*notes.back()).Left) << "after the measure's last note";
+    EXPECT_GT(wedge.Right, column.EndX) << "on into the next measure";
+}

@@ -122,6 +122,31 @@ TEST(MusicXMLCompletion, VoicesOfTheFileBecomeThePartsVoices) {
     EXPECT_NE(rest->GetOffsetY(qv::TQVViewStyle::vsComposition), 0);
 }
 
+// A rest moves aside only in a measure where another voice of its staff
+// plays: a whole-measure rest of a measure that one voice fills stands at
+// its home place, also after a measure of two voices (the staff keeps two
+// voices for the whole part), and a rest among two voices stands aside.
+TEST(MusicXMLCompletion, RestsMoveAsideOnlyAmongOtherVoices) {
+    const std::string twoVoices = NoteXml("E5", 4, "whole", "<voice>1</voice>") +
+                                  "<backup><duration>4</duration></backup>" +
+                                  NoteXml("C4", 4, "whole", "<voice>2</voice>");
+    const std::string wholeRest = "<note><rest measure=\"yes\"/><duration>4</duration><voice>1</voice></note>";
+    auto score = ReadText(OnePart(Measures(
+        {wholeRest, twoVoices, wholeRest,
+         NoteXml("E5", 4, "whole", "<voice>1</voice>") + "<backup><duration>4</duration></backup>" +
+             RestXml(4, "whole", "<voice>2</voice>"),
+         RestXml(4, "whole", "<voice>2</voice>")})));
+    struct Case {
+        int Measure;
+        bool Aside;
+    };
+    for (const Case c : {Case{0, false}, Case{2, false}, Case{3, true}, Case{4, false}}) {
+        const auto rests = Rests(Measure(*score, 0, c.Measure));
+        ASSERT_EQ(rests.size(), 1u) << "measure " << c.Measure + 1;
+        EXPECT_EQ(rests[0]->GetOffsetY(qv::TQVViewStyle::vsComposition) != 0, c.Aside) << "measure " << c.Measure + 1;
+    }
+}
+
 // Directions under the left hand of a piano (a pedal mark, a dynamic, words)
 // before its first note or rest belong to that staff: the right hand's voice
 // does not become a voice of both staves, so the left hand's pick-up rest
