@@ -428,3 +428,29 @@ TEST(CharButtonGrab, ButtonsInEachState) {
     // Three times the size, pixel for pixel, to see the edges.
     EXPECT_TRUE(qvtest::SaveControlGrab(sheet.scaled(sheet.size() * 3), "glyph-buttons"));
 }
+
+// A caption wider than the face is drawn in a smaller font that fits beside
+// the drop part; one that fits keeps the button's font.
+TEST(CharButtonLook, CaptionShrinksToFitItsFace) {
+    QWidget parent;
+    QFont big = parent.font();
+    big.setPointSizeF(12);
+    parent.setFont(big);
+    struct TCase {
+        const char* Caption;
+        int Width, Drop;
+        bool Smaller;
+    };
+    const TCase cases[] = {{"Remove", 40, 0, true}, {"Guitar", 56, 12, true}, {"C", 36, 12, false}};
+    for (const TCase& c : cases) {
+        TECCharButton button(&parent);
+        button.SetFlat(true);
+        button.SetCaption(c.Caption);
+        button.resize(c.Width, 18);
+        button.SetDropWidth(c.Drop);
+        TQVCanvas canvas;
+        canvas.SetFont(button.CaptionFont());
+        EXPECT_LE(canvas.TextWidth(c.Caption), c.Width - c.Drop - 2) << c.Caption;
+        EXPECT_EQ(button.CaptionFont().Size < button.Font().Size, c.Smaller) << c.Caption;
+    }
+}

@@ -113,6 +113,15 @@ TEST(MessageBlock, WrapsByTextLengthAndKeepsInsideTheScreen) {
     // A line break starts a new line, and no line keeps it.
     TFMessageBlock broken("Caption", "Cannot open \"/home/user/song.sfd\":\nStream read error", 0, qv::mbOk, false);
     EXPECT_EQ(broken.Lines(), (std::vector<std::string>{"Cannot open \"/home/user/song.sfd\":", "Stream read error"}));
+
+    // A long path keeps the words before it on its line.
+    const std::string path = "\"/work/shared/midi-testfiles/midi/test-corrupt-file-missing-byte-of-the-track.mid\"";
+    TFMessageBlock named("Caption",
+                         "The file " + path + " is damaged or holds values out of range (it ends inside a track: it "
+                         "was cut short). What could be read from it is shown.",
+                         0, qv::mbOk, false);
+    ASSERT_FALSE(named.Lines().empty());
+    EXPECT_EQ(named.Lines()[0].rfind("The file " + path, 0), 0u) << named.Lines()[0];
 }
 
 TEST(MessageBlock, ButtonsReadFromLeftToRightWithAMargin) {
