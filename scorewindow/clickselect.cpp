@@ -252,6 +252,33 @@ TQVPixelRect EntryRect(const TQVWindow& w, const TQVCalcItem& c, int page) {
     return TQVWindow::NormalizeRect(w.CalcItemClientRect(c, c.Rect, page));
 }
 
+// The note whose head lies nearest to a client point, when no farther than
+// half a staff space (at least two pixels) from it; nil when none.
+template <class F>
+TQVCalcItem* NearHeadAt(const TQVWindow& w, const TQVCalcPage& page, int pageIndex, QPoint point, F&& passes) {
+    TQVCalcItem* nearest = nullptr;
+    long best = 0;
+    ForEachColumn(page, [&](TQVColumnLayout& column) {
+        for (size_t j = ItemCountOf(column); j-- > 0;) {
+            TQVCalcItem* c = column.Items[j].get();
+            if (c->Kind != CalcKind::Element || !c->Item || !MeasureItem::IsNote(c->Item) || !RowActive(c->Row))
+                continue;
+            if (!passes(*c)) continue;
+            const int reach = std::max(2, w.GetStaffSpacePixels(c->Row) / 2);
+            const TQVPixelRect r = EntryRect(w, *c, pageIndex);
+            const int dx = point.x() < r.Left ? r.Left - point.x() : point.x() >= r.Right ? point.x() - r.Right + 1 : 0;
+            const int dy = point.y() < r.Top ? r.Top - point.y() : point.y() >= r.Bottom ? point.y() - r.Bottom + 1 : 0;
+            if (dx > reach || dy > reach) continue;
+            const long distance = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
+            if (!nearest || distance < best) {
+                nearest = c;
+                best = distance;
+            }
+        }
+    });
+    return nearest;
+}
+
 } // namespace
 
 bool TQVWindow::HitTestLine(const TQVCalcItem* item, QPoint point, uint8_t mode) {
@@ -487,6 +514,21 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
                 ruleM(e, was, true);
                 result = selectStep(e, was);
                 finished = true;
+                break;
+            }
+
+            // A press just beside a note's head takes the note rather than
+            // its measure: the head nearest to the point within half a
+            // staff space of it.
+            if (TQVCalcItem* e = NearHeadAt(*this, *page, i, point, [&](const TQVCalcItem& c) {
+                    return passesTool(c);
+                })) {
+                finished = true;
+                const bool was = IsSelected(e);
+                ruleM(e, was, true);
+                result = selectStep(e, was);
+                mouseContext(*e, true);
+                ClickExtras(e, plain, altOnly, extend);
                 break;
             }
 

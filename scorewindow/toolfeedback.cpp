@@ -109,9 +109,22 @@ void TQVWindow::DrawToolFeedback(bool update) {
     if (!FFeedbackShown || !HasParent() || FDestroying || FBuffer.isNull()) return;
     const bool tool = FToolKind != 0;
     const bool handle = !tool && FDragHandle != 0 && FHandleItem;
-    const bool ghost = !tool && !handle && FToolTarget != 0 && Score();
-    if (!tool && !handle && !ghost) return;
     const TQVPixelRect view = GetViewRect();
+    // The ghost of what a click would insert stands only where the mouse
+    // is: over a page of the view.
+    auto mouseOnPage = [&] {
+        if (FDragPoint.x() < view.Left || FDragPoint.x() >= view.Right || FDragPoint.y() < view.Top ||
+            FDragPoint.y() >= view.Bottom)
+            return false;
+        const QPoint d = ClientToDocument(FDragPoint);
+        for (int i = 0; i < FPageCount; ++i)
+            if (const TQVPagePlace* p = PagePlace(i);
+                p && d.x() >= p->Left && d.x() < p->Right && d.y() >= p->Top && d.y() < p->Bottom)
+                return true;
+        return false;
+    };
+    const bool ghost = !tool && !handle && FToolTarget != 0 && Score() && mouseOnPage();
+    if (!tool && !handle && !ghost) return;
     if (view.Left >= view.Right || view.Top >= view.Bottom) return;
     // The ghost composes its image onto the buffer itself: the whole page
     // area is shown again for it.

@@ -356,6 +356,14 @@ void TQVWindow::changeEvent(QEvent* event) {
 // --- the layout reuses its items ------------------------------------------------
 
 void TQVWindow::LayoutItemsReleased() {
+    // The insertion ghost was drawn from the items about to go: it comes
+    // off while they are still there, as nothing could erase it after; the
+    // next mouse move draws it again at the new layout. (A drag's outline
+    // is the drag's own to take off.)
+    if (FFeedbackShown && FToolTarget != 0 && FToolKind == 0 && FDragHandle == 0 && !FDragMoving) {
+        DrawToolFeedback(false);
+        FFeedbackShown = false;
+    }
     FLastSelected = nullptr;
     FNextClickItem = nullptr;
     FMouseStaffLayout = nullptr;

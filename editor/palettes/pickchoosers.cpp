@@ -186,9 +186,21 @@ void TFChooseTone::ShowModifyOptions(bool show) {
     CBRepeat->setVisible(show);
     GBModify->setVisible(show);
     if (QWidget* options = GBModify->parentWidget()) {
-        options->resize(options->width(),
-                        std::max(options->sizeHint().height(), options->heightForWidth(options->width())));
-        resize(width(), options->y() + options->height());
+        // The options' captions are not wrapped: the chooser grows beyond
+        // the keys' width to show each of them whole.
+        int keys = 2 * KeyStep + 1 + 4;
+        for (const TECCharButton* key : Keys) keys = std::max(keys, key->geometry().right() + 1 + 4);
+        int width = keys;
+        if (show) {
+            const QMargins margins = options->layout() ? options->layout()->contentsMargins() : QMargins();
+            const int room = std::max({GBModify->sizeHint().width(), GBModify->minimumSizeHint().width(),
+                                       CBRepeat->sizeHint().width(), RBMajor->sizeHint().width(),
+                                       RBMinor->sizeHint().width()});
+            width = std::max(width, room + margins.left() + margins.right());
+        }
+        options->setFixedWidth(width);
+        options->resize(width, std::max(options->sizeHint().height(), options->heightForWidth(width)));
+        resize(width, options->y() + options->height());
     }
 }
 

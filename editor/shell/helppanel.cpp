@@ -40,6 +40,16 @@ std::string MainHint(int number, const char* english) {
     return text.empty() ? english : text;
 }
 
+// The height at which the panel shows its page whole (at most half the
+// splitter's height), laid out at the panel's width; `least` when the page
+// cannot be measured yet.
+int HelpPanelFitHeight(TECXMLHelp& help, const QSplitter& splitter, int least) {
+    if (splitter.width() > 0 && help.width() != splitter.width()) help.resize(splitter.width(), help.height());
+    const int limit = std::max(least, splitter.height() / 2);
+    const int content = help.ContentHeight() + 2 * help.frameWidth() + 4;
+    return content > least ? std::min(content, limit) : least;
+}
+
 } // namespace
 
 std::string HelpPanelPage(bool document, Qt::KeyboardModifiers modifiers, bool otherHeld, bool quick) {
@@ -163,7 +173,11 @@ void TFProgramModule::HSHelperClick() {
     const bool show = PBottom->isHidden();
     PBottom->setVisible(show);
     FStore.WriteRegBool(Section, "Helper", show);
-    if (show && FHelpPanelHeight <= 0) SetHelpPanelHeight(16);
+    // A panel that would open as a strip too low for its text (as it is
+    // left when dragged shut) opens at the height of its page of keys.
+    if (show && FHelpPanelHeight <= HelperMinHeight() * 2)
+        SetHelpPanelHeight(HHelper ? HelpPanelFitHeight(*HHelper, *SHelper, std::max(16, 8 * HelperMinHeight()))
+                                   : 16);
     else if (show) SetHelpPanelHeight(FHelpPanelHeight);
     HelpPanelShown();
 }
