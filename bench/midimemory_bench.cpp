@@ -6,7 +6,7 @@
 // (--benchmark_filter) for figures of its own: memory freed by one is reused
 // by the next without showing in its peak.
 // - BM_ImportNotePairsAtTickZero: one track of note-on and note-off pairs,
-//   all at tick 0, the keys going round; 2 MB and 8 MB;
+//   all at tick 0, the keys going round; 2, 8 and 32 MB;
 // - BM_ImportManyNotes: 16 tracks of sixteenths, 62,500 notes each (a million
 //   notes, about 8 MB), within the measure limit;
 // - BM_ImportLongChordFile: chords of eight notes on every quarter for 10,000
@@ -141,7 +141,7 @@ void BM_ImportLongChordFile(benchmark::State& state) { Import(state, LongChordFi
 
 } // namespace
 
-BENCHMARK(BM_ImportNotePairsAtTickZero)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportNotePairsAtTickZero)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportManyNotes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportLongChordFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -33,8 +33,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,9 +57,13 @@ enum class TEventKind : uint8_t { Note, Lyric, KeySignature };
 struct TImportEvent {
     int64_t Start = 0;   // tick from the file's start; then within its measure
     int Length = 0;      // sounding length (notes)
+    // Until the measures are assigned: the place on the grid from the
+    // score's start, and a note's written length; then the place within the
+    // measure and the length still to be written.
     int Position = 0;
     int Remaining = 0;
-    // Lyrics: their text, in the import's list of texts.
+    // Lyrics: their text, in the import's list of texts. Notes struck and not
+    // yet ended: the track that struck them.
     uint32_t TextIndex = 0;
     // The note written last for it; a continuation ties from it.
     TQVNote* Previous = nullptr;
@@ -96,14 +102,34 @@ struct TMixerEvent {
 };
 constexpr uint8_t ProgramChange = 0xFF;
 
-// A part's notes in the order of their starts (notes that start together
-// keep the order they have among the events).
-template <class Event>
-void NotesByStart(std::vector<TImportEvent>& events, std::vector<Event*>& notes) {
+// A part's notes (by their indexes) in the order of their starts (notes
+// that start together keep the order they have among the events).
+void NotesByStart(const std::vector<TImportEvent>& events, std::vector<uint32_t>& notes) {
     notes.clear();
-    for (TImportEvent& e : events)
-        if (e.Kind == TEventKind::Note) notes.push_back(&e);
-    std::stable_sort(notes.begin(), notes.end(), [](const Event* a, const Event* b) { return a->Start < b->Start; });
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].Kind == TEventKind::Note) notes.push_back(static_cast<uint32_t>(i));
+    std::sort(notes.begin(), notes.end(), [&](uint32_t a, uint32_t b) {
+        return std::tie(events[a].Start, a) < std::tie(events[b].Start, b);
+    });
+}
+
+// Puts events into a new order in place: order[k] is the index of the event
+// that goes to place k. The order is used up (each entry becomes its own
+// index).
+void Reorder(std::span<TImportEvent> events, std::vector<uint32_t>& order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        TImportEvent held = std::move(events[i]);
+        size_t j = i;
+        while (order[j] != i) {
+            const size_t from = order[j];
+            events[j] = std::move(events[from]);
+            order[j] = static_cast<uint32_t>(j);
+            j = from;
+        }
+        events[j] = std::move(held);
+        order[j] = static_cast<uint32_t>(j);
+    }
 }
 
 struct TPartData {
@@ -253,6 +279,7 @@ private:
     int FLastLength = 0;
     bool FHeaderSeen = false;
     // Per track.
+    uint32_t FTrack = 0;
     TPartData* FCurrent = nullptr;
     bool FKaraokeTrack = false; // the track has karaoke header lines ("@...")
     bool FKaraokeFile = false;  // a track before had the karaoke file's mark ("@K...")
@@ -271,6 +298,10 @@ private:
     // Per measure index: the key code in force (first part's key marks).
     std::vector<uint8_t> FMeasureKeys;
     std::vector<TQVLyric*> FTrackNames;
+    // Working lists of the measure being written, kept for the next one.
+    std::vector<uint32_t> FOrder;
+    std::vector<std::pair<int, uint32_t>> FTaking; // (place, event) waiting, a heap
+    std::vector<uint32_t> FGroup;
 
     // Starts of the measures of the time-signature list (and of the one
     // after it); valid up to FStartsValid.
@@ -304,10 +335,15 @@ private:
     }
     int64_t QuarterWindow(int64_t tick);
     int64_t MeasureStartOf(int index);
+    struct TOnset {
+        double Phase;
+        int64_t GridError;
+    };
     void FindTuplets();
+    void WeighTuplets(TPartData& data, int64_t window, const std::vector<TOnset>& onsets);
     void PlaceNote(const TPartData& data, const TImportEvent& e, int64_t& start, int& length);
 
-    void ReadChunks(const std::vector<uint8_t>& bytes);
+    void ReadChunks(const uint8_t* bytes, size_t size);
     void ReadHeader(const uint8_t* data, size_t count);
     void ReadTrack(const uint8_t* data, size_t count);
     void ReadTrackEvents(const uint8_t* data, size_t count);
@@ -316,6 +352,7 @@ private:
     void TimeSignature(int numerator, int exponent, int64_t tick);
     void NoteOff(int channel, int key, int64_t tick);
     void NoteOn(int channel, int key, int velocity, int64_t tick);
+    void StopTrack(int64_t tick);
 
     void ApplyMixer();
     void FindStart();
@@ -330,18 +367,17 @@ private:
     void PlaceColumnMarks();
     void PlaceTempoMarks();
     int64_t PlaceInScore(int64_t tick, int& index);
-    void PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths);
-    void KeepStrikesApart(const std::vector<TImportEvent>& events, std::vector<int64_t>& starts,
-                          std::vector<int>& lengths) const;
+    void PlaceEvents(TPartData& data);
+    void KeepStrikesApart(std::vector<TImportEvent>& events) const;
     void BuildPart(TPartData& data);
-    void WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
-                      std::vector<std::vector<TImportEvent>>& buckets, int length);
-    void FillVoice(TQVMeasure* measure, std::vector<TImportEvent>& bucket, int voice, int length, uint8_t key);
-    void WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& bucket, std::vector<size_t>& group, int t, int d,
-                    int next, int& written, int length, int voice, uint8_t key);
+    void WriteMeasure(TPartData& data, int index, std::span<TImportEvent> events, std::vector<TImportEvent>& carried,
+                      int length);
+    void FillVoice(TQVMeasure* measure, std::span<TImportEvent> bucket, int voice, int length, uint8_t key);
+    void WriteGroup(TQVMeasure* measure, std::span<TImportEvent> bucket, const std::vector<uint32_t>& group, int t,
+                    int d, int next, int& written, int length, int voice, uint8_t key);
     TQVNote* WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                        int playedOffset, int playedLength, int voice, uint8_t key, bool tie, int dots = -1);
-    void FindTupletVoices(const TPartData& data, int index, const std::vector<TImportEvent>& bucket, int length,
+    void FindTupletVoices(const TPartData& data, int index, std::span<const TImportEvent> bucket, int length,
                           int voiceCount);
     const TTupletWindow* TupletWindowAt(int voice, int tick) const;
     int NextTupletWindow(int voice, int tick) const;
@@ -362,15 +398,14 @@ uint32_t BigEndian32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-void TMidiImport::ReadChunks(const std::vector<uint8_t>& bytes) {
+void TMidiImport::ReadChunks(const uint8_t* bytes, size_t size) {
     size_t pos = 0;
-    const size_t size = bytes.size();
     // A RIFF file holds the MIDI file in its "data" chunk.
-    if (size >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
-        if (std::memcmp(bytes.data() + 8, "RMID", 4) != 0) throw EQVError("This is not a MIDI file");
+    if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0) {
+        if (std::memcmp(bytes + 8, "RMID", 4) != 0) throw EQVError("This is not a MIDI file");
         pos = 12;
         // Other chunks of the RIFF file (little-endian lengths, padded to even).
-        while (pos + 8 <= size && std::memcmp(bytes.data() + pos, "data", 4) != 0) {
+        while (pos + 8 <= size && std::memcmp(bytes + pos, "data", 4) != 0) {
             const uint32_t length = bytes[pos + 4] | bytes[pos + 5] << 8 | bytes[pos + 6] << 16 |
                                     static_cast<uint32_t>(bytes[pos + 7]) << 24;
             pos += 8 + static_cast<uint64_t>(length) + (length & 1);
@@ -378,22 +413,22 @@ void TMidiImport::ReadChunks(const std::vector<uint8_t>& bytes) {
         if (pos + 8 > size) throw EQVError("This is not a MIDI file");
         pos += 8;
     }
-    if (pos + 14 > size || std::memcmp(bytes.data() + pos, "MThd", 4) != 0 || BigEndian32(bytes.data() + pos + 4) < 6)
+    if (pos + 14 > size || std::memcmp(bytes + pos, "MThd", 4) != 0 || BigEndian32(bytes + pos + 4) < 6)
         throw EQVError("This is not a MIDI file");
     const size_t declared = static_cast<size_t>(bytes[pos + 10] << 8 | bytes[pos + 11]);
     size_t tracks = 0;
     while (pos + 8 <= size) {
-        const uint8_t* head = bytes.data() + pos;
+        const uint8_t* head = bytes + pos;
         const uint64_t stated = BigEndian32(head + 4);
         pos += 8;
         // A chunk longer than the file is read to its end.
         const size_t count = static_cast<size_t>(std::min<uint64_t>(stated, size - pos));
         if (count < stated) FScore.NoteReadProblem(kCutShort);
         if (std::memcmp(head, "MThd", 4) == 0) {
-            if (!FHeaderSeen) ReadHeader(bytes.data() + pos, count);
+            if (!FHeaderSeen) ReadHeader(bytes + pos, count);
         } else if (std::memcmp(head, "MTrk", 4) == 0 && FHeaderSeen) {
             ++tracks;
-            ReadTrack(bytes.data() + pos, count);
+            ReadTrack(bytes + pos, count);
         }
         pos += count;
     }
@@ -421,6 +456,7 @@ void TMidiImport::ReadHeader(const uint8_t* data, size_t count) {
 // --- tracks -----------------------------------------------------------------
 
 void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
+    ++FTrack;
     FCurrent = nullptr;
     FKaraokeTrack = false;
     for (int kind = 0; kind < 2; ++kind) {
@@ -468,6 +504,9 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         const int64_t tick = ToTick(time);
         if (pos >= count) return damaged(kCutShort);
         const uint8_t first = data[pos];
+        // Past the measure limit the track is read no further: the file is
+        // too long, and nothing of it is kept from there on.
+        if ((first <= 0xF0 || first == 0xFF) && PastMeasureLimit(tick)) return StopTrack(tick);
         if (first == 0xFF) {
             if (pos + 1 >= count) return damaged(kCutShort);
             const uint8_t type = data[pos + 1];
@@ -510,12 +549,10 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         switch (kind) {
         case 0x8: NoteOff(channel, d1, tick); break;
         case 0x9: NoteOn(channel, d1, d2, tick); break;
-        case 0xA: case 0xE:
-            if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, d2}, 3});
-            break;
+        case 0xA: case 0xE: FRaw.push_back({tick, {status, d1, d2}, 3}); break;
         case 0xB:
             if (d1 == 7 || d1 == 10) FindOrCreate(channel)->Mixer.push_back({tick, status, d1, d2});
-            else if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, d2}, 3});
+            else FRaw.push_back({tick, {status, d1, d2}, 3});
             break;
         case 0xC: {
             TPartData* part = FCurrent;
@@ -530,12 +567,23 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
             part->Mixer.push_back({tick, status, ProgramChange, d1});
             break;
         }
-        case 0xD:
-            if (!PastMeasureLimit(tick)) FRaw.push_back({tick, {status, d1, 0}, 2});
-            break;
+        case 0xD: FRaw.push_back({tick, {status, d1, 0}, 2}); break;
         default: break;
         }
     }
+}
+
+// The track's notes still sounding end where it passes the measure limit
+// (past the score's end, where they are cut): another track of their part
+// does not end them.
+void TMidiImport::StopTrack(int64_t tick) {
+    FTooLong = true;
+    FLastTick = std::max(FLastTick, tick);
+    for (auto& data : FParts)
+        for (size_t i = 0; i < data->Pending.size();) {
+            if (data->Pending[i].TextIndex == FTrack) EndNote(*data, i, tick);
+            else ++i;
+        }
 }
 
 void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status) {
@@ -732,13 +780,8 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
             break;
         }
     if (velocity == 0) return;
-    // Past the measure limit nothing more is kept: the file is said to be
-    // too long as soon as a note lies there.
-    if (PastMeasureLimit(tick)) {
-        FTooLong = true;
-        return;
-    }
     event.Restruck = restruck;
+    event.TextIndex = FTrack;
     if (FEarliest < 0 || tick < FEarliest) FEarliest = tick;
     if (part->FirstNote < 0 || tick < part->FirstNote) part->FirstNote = tick;
     part->Pending.push_back(std::move(event));
@@ -860,42 +903,49 @@ int64_t TMidiImport::MeasureStartOf(int index) {
 // the grid. A tuplet finer than half the grid's step is never made.
 void TMidiImport::FindTuplets() {
     if (!FOptions.MIDITriplet) return;
-    struct TOnset {
-        double Phase;
-        int64_t GridError;
-    };
-    std::vector<const TImportEvent*> notes;
-    std::map<int64_t, std::vector<TOnset>> windows;
+    std::vector<uint32_t> notes;
+    std::vector<TOnset> onsets;
     for (auto& data : FParts) {
-        NotesByStart(data->Events, notes);
-        windows.clear();
+        const std::vector<TImportEvent>& events = data->Events;
+        NotesByStart(events, notes);
+        // The notes in the order of their starts go through the windows in
+        // order: each window's onsets are weighed once they are all there.
+        int64_t window = -1;
+        onsets.clear();
         for (size_t i = 0; i < notes.size(); ++i) {
-            const TImportEvent& e = *notes[i];
-            if (i > 0 && notes[i - 1]->Start == e.Start) continue;
-            const int64_t window = QuarterWindow(e.Start + EarlyOnset);
-            if (window < 0) continue;
-            windows[window].push_back({static_cast<double>(e.Start - window),
-                                       std::abs(e.Start - RoundToGrid(e.Start, GridOf(e)))});
-        }
-        for (const auto& [window, onsets] : windows) {
-            for (const int n : {3, 6}) {
-                const double slot = static_cast<double>(TupletSpan) / n;
-                if (2 * slot < FGrid || static_cast<int>(onsets.size()) < (n == 3 ? 2 : 3)) continue;
-                double off = 0, worst = 0, gridOff = 0;
-                bool own = false;
-                for (const TOnset& o : onsets) {
-                    const int k = static_cast<int>(std::clamp(std::lround(o.Phase / slot), 0L, static_cast<long>(n)));
-                    const double e = std::abs(o.Phase - k * slot);
-                    off += e;
-                    worst = std::max(worst, e);
-                    gridOff += static_cast<double>(o.GridError);
-                    own = own || (k < n && TupletOnly(n, k));
-                }
-                if (own && worst <= slot / 4 && 2 * off + 2 < gridOff) {
-                    data->Tuplets[window] = static_cast<uint8_t>(n);
-                    break;
-                }
+            const TImportEvent& e = events[notes[i]];
+            if (i > 0 && events[notes[i - 1]].Start == e.Start) continue;
+            const int64_t at = QuarterWindow(e.Start + EarlyOnset);
+            if (at < 0) continue;
+            if (at != window) {
+                if (window >= 0) WeighTuplets(*data, window, onsets);
+                window = at;
+                onsets.clear();
             }
+            onsets.push_back({static_cast<double>(e.Start - window), std::abs(e.Start - RoundToGrid(e.Start, GridOf(e)))});
+        }
+        if (window >= 0) WeighTuplets(*data, window, onsets);
+    }
+}
+
+// Whether the onsets of a quarter-note window stand on a tuplet's slots.
+void TMidiImport::WeighTuplets(TPartData& data, int64_t window, const std::vector<TOnset>& onsets) {
+    for (const int n : {3, 6}) {
+        const double slot = static_cast<double>(TupletSpan) / n;
+        if (2 * slot < FGrid || static_cast<int>(onsets.size()) < (n == 3 ? 2 : 3)) continue;
+        double off = 0, worst = 0, gridOff = 0;
+        bool own = false;
+        for (const TOnset& o : onsets) {
+            const int k = static_cast<int>(std::clamp(std::lround(o.Phase / slot), 0L, static_cast<long>(n)));
+            const double e = std::abs(o.Phase - k * slot);
+            off += e;
+            worst = std::max(worst, e);
+            gridOff += static_cast<double>(o.GridError);
+            own = own || (k < n && TupletOnly(n, k));
+        }
+        if (own && worst <= slot / 4 && 2 * off + 2 < gridOff) {
+            data.Tuplets[window] = static_cast<uint8_t>(n);
+            return;
         }
     }
 }
@@ -948,12 +998,10 @@ void TMidiImport::FindStart() {
 // its own (shown nowhere; the running time signature stays).
 void TMidiImport::FindEnd() {
     int64_t end = ScoreTick(RoundToGrid(FLastTick));
-    std::vector<int64_t> starts;
-    std::vector<int> lengths;
     for (const auto& data : FParts) {
-        PlaceEvents(*data, starts, lengths);
-        for (size_t i = 0; i < starts.size(); ++i)
-            if (data->Events[i].Kind == TEventKind::Note) end = std::max(end, ScoreTick(starts[i]) + lengths[i]);
+        PlaceEvents(*data);
+        for (const TImportEvent& e : data->Events)
+            if (e.Kind == TEventKind::Note) end = std::max(end, ScoreTick(e.Position) + e.Remaining);
     }
     int64_t start = 0;
     const int index = MeasureOf(end, start);
@@ -1058,36 +1106,37 @@ void TMidiImport::PlaceTempoMarks() {
 // the later one is written a step of its grid after it (two note-ons of a
 // key at one tick of the file sound as one, and stay one note).
 // The places of a part's events on the grid (and of its notes their
-// lengths), a key's notes kept apart.
-void TMidiImport::PlaceEvents(const TPartData& data, std::vector<int64_t>& starts, std::vector<int>& lengths) {
-    starts.assign(data.Events.size(), 0);
-    lengths.assign(data.Events.size(), 0);
-    for (size_t i = 0; i < data.Events.size(); ++i) {
-        const TImportEvent& event = data.Events[i];
-        starts[i] = RoundToGrid(event.Start, FGrid);
-        if (event.Kind == TEventKind::Note) PlaceNote(data, event, starts[i], lengths[i]);
+// lengths), a key's notes kept apart: each event's Position and Remaining.
+// Every event lies before the measure limit, so that its place is well
+// inside 32 bits.
+void TMidiImport::PlaceEvents(TPartData& data) {
+    for (TImportEvent& event : data.Events) {
+        int64_t start = RoundToGrid(event.Start, FGrid);
+        int length = 0;
+        if (event.Kind == TEventKind::Note) PlaceNote(data, event, start, length);
+        event.Position = static_cast<int>(std::clamp<int64_t>(start, 0, std::numeric_limits<int>::max() / 2));
+        event.Remaining = length;
     }
-    KeepStrikesApart(data.Events, starts, lengths);
+    KeepStrikesApart(data.Events);
 }
 
-void TMidiImport::KeepStrikesApart(const std::vector<TImportEvent>& events, std::vector<int64_t>& starts,
-                                   std::vector<int>& lengths) const {
-    std::vector<size_t> notes;
-    notes.reserve(events.size());
+void TMidiImport::KeepStrikesApart(std::vector<TImportEvent>& events) const {
+    std::vector<uint32_t> notes;
     for (size_t i = 0; i < events.size(); ++i)
-        if (events[i].Kind == TEventKind::Note) notes.push_back(i);
-    std::stable_sort(notes.begin(), notes.end(), [&](size_t a, size_t b) {
-        return std::tie(events[a].Key, events[a].Start) < std::tie(events[b].Key, events[b].Start);
+        if (events[i].Kind == TEventKind::Note) notes.push_back(static_cast<uint32_t>(i));
+    std::sort(notes.begin(), notes.end(), [&](uint32_t a, uint32_t b) {
+        return std::tie(events[a].Key, events[a].Start, a) < std::tie(events[b].Key, events[b].Start, b);
     });
     for (size_t k = 1; k < notes.size(); ++k) {
-        const size_t a = notes[k - 1], b = notes[k];
-        if (events[a].Key != events[b].Key) continue;
-        if (starts[b] <= starts[a]) {
+        TImportEvent& a = events[notes[k - 1]];
+        TImportEvent& b = events[notes[k]];
+        if (a.Key != b.Key) continue;
+        if (b.Position <= a.Position) {
             // Struck twice at one tick of the file: one note sounds.
-            if (events[b].Start == events[a].Start) continue;
-            starts[b] = starts[a] + GridOf(events[b]);
+            if (b.Start == a.Start) continue;
+            b.Position = a.Position + GridOf(b);
         }
-        if (starts[a] + lengths[a] > starts[b]) lengths[a] = static_cast<int>(starts[b] - starts[a]);
+        if (a.Position + a.Remaining > b.Position) a.Remaining = b.Position - a.Position;
     }
 }
 
@@ -1112,14 +1161,16 @@ void TMidiImport::BuildPart(TPartData& data) {
         }
     }
     // Measure assignment: every part has the measures of the whole score.
-    std::vector<std::vector<TImportEvent>> buckets(static_cast<size_t>(FLastIndex) + 1);
-    std::vector<int64_t> placedStarts;
-    std::vector<int> placedLengths;
-    PlaceEvents(data, placedStarts, placedLengths);
-    for (size_t i = 0; i < data.Events.size(); ++i) {
-        TImportEvent& event = data.Events[i];
-        const int64_t rounded = placedStarts[i];
-        const int written = placedLengths[i];
+    // The events stay where they are, put in the order of their measures and
+    // places (events of one place in list order): each measure's are a run
+    // of the list.
+    std::vector<TImportEvent>& events = data.Events;
+    constexpr uint32_t LeftOut = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> measureOf(events.size(), LeftOut);
+    std::vector<size_t> runEnds(static_cast<size_t>(FLastIndex) + 1, 0);
+    for (size_t i = 0; i < events.size(); ++i) {
+        TImportEvent& event = events[i];
+        const int64_t rounded = event.Position;
         int index = 0;
         int64_t p = event.Kind == TEventKind::Note ? Locate(rounded, index) : PlaceInScore(rounded, index);
         if (index >= TQVMidiReader::MaxMeasures || index > FLastIndex) {
@@ -1129,26 +1180,51 @@ void TMidiImport::BuildPart(TPartData& data) {
         event.Start = std::max<int64_t>(event.Start - rounded + p, 0);
         event.Position = static_cast<int>(p);
         if (event.Kind == TEventKind::Note) {
-            event.Remaining = written;
             const bool lower = part->GetStaffCount() > 1 && PitchSemitones(event.Pitch) < FOptions.MIDISplitKey;
             event.VoiceCode = lower ? 16 : 0;
         }
-        buckets[static_cast<size_t>(index)].push_back(std::move(event));
+        measureOf[i] = static_cast<uint32_t>(index);
+        ++runEnds[static_cast<size_t>(index)];
     }
-    std::vector<TImportEvent>().swap(data.Events);
-    // Each bucket in the order of place, events of one place in list order.
-    for (auto& bucket : buckets)
-        std::stable_sort(bucket.begin(), bucket.end(),
-                         [](const TImportEvent& a, const TImportEvent& b) { return a.Position < b.Position; });
-    for (size_t m = 0; m < buckets.size(); ++m) {
-        std::vector<TImportEvent> bucket = std::move(buckets[m]);
-        WriteMeasure(data, static_cast<int>(m), bucket, buckets, LengthOfMeasure(static_cast<int>(m)));
+    std::vector<uint32_t>& order = FOrder;
+    order.resize(events.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (measureOf[a] != measureOf[b]) return measureOf[a] < measureOf[b];
+        return std::tie(events[a].Position, a) < std::tie(events[b].Position, b);
+    });
+    std::vector<uint32_t>().swap(measureOf);
+    Reorder(events, order);
+    std::partial_sum(runEnds.begin(), runEnds.end(), runEnds.begin());
+    events.resize(runEnds.back());
+    // Notes going on over a bar line are put before the next measure's run,
+    // in the room of the events written (each of them continues one).
+    std::vector<TImportEvent> carried, next, own;
+    for (size_t m = 0; m < runEnds.size(); ++m) {
+        const size_t from = m == 0 ? 0 : runEnds[m - 1];
+        std::span<TImportEvent> bucket(events.data() + from, runEnds[m] - from);
+        if (carried.size() <= from) {
+            std::move(carried.begin(), carried.end(), events.begin() + static_cast<std::ptrdiff_t>(from - carried.size()));
+            bucket = std::span<TImportEvent>(events.data() + from - carried.size(), bucket.size() + carried.size());
+        } else if (!carried.empty()) {
+            own.assign(std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
+            own.insert(own.end(), std::make_move_iterator(bucket.begin()), std::make_move_iterator(bucket.end()));
+            bucket = own;
+        }
+        next.clear();
+        WriteMeasure(data, static_cast<int>(m), bucket, next, LengthOfMeasure(static_cast<int>(m)));
+        std::swap(carried, next);
     }
+    std::vector<TImportEvent>().swap(events);
+    std::vector<TImportEvent>().swap(own);
     FinishPart(data);
 }
 
-void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
-                               std::vector<std::vector<TImportEvent>>& buckets, int length) {
+// Writes the events of a measure (in the order of their places); notes that
+// go on over its bar line are cut there and their continuations go to
+// carried.
+void TMidiImport::WriteMeasure(TPartData& data, int index, std::span<TImportEvent> events,
+                               std::vector<TImportEvent>& carried, int length) {
     TQVPart* part = data.Part;
     const bool firstPart = FPiece->IndexOfPart(part) == 0;
     // Key signatures: the first part's become column marks; the key in force
@@ -1156,29 +1232,37 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
     if (FMeasureKeys.size() <= static_cast<size_t>(index))
         FMeasureKeys.resize(index + 1, FMeasureKeys.empty() ? 0 : FMeasureKeys.back());
     uint8_t key = FMeasureKeys[index];
-    for (auto it = bucket.begin(); it != bucket.end();) {
-        if (it->Kind != TEventKind::KeySignature) {
-            ++it;
+    // The key signatures leave the list; the others keep their order.
+    size_t kept = 0;
+    for (TImportEvent& event : events) {
+        if (event.Kind != TEventKind::KeySignature) {
+            if (&event != &events[kept]) events[kept] = std::move(event);
+            ++kept;
             continue;
         }
-        if (firstPart && it->KeyCode != key) {
+        if (firstPart && event.KeyCode != key) {
             auto* mark = static_cast<TQVMark*>(CreateItem(itKeySignature, FPiece->EnsureColumn(index)));
-            mark->SetValue(it->KeyCode);
-            mark->SetPosition(static_cast<uint16_t>(it->Position));
-            key = it->KeyCode;
+            mark->SetValue(event.KeyCode);
+            mark->SetPosition(static_cast<uint16_t>(event.Position));
+            key = event.KeyCode;
             for (size_t k = index; k < FMeasureKeys.size(); ++k) FMeasureKeys[k] = key;
         }
-        it = bucket.erase(it);
     }
-    // Chords from the highest pitch down; notes past the bar line are cut
-    // and go on in the next measure.
-    std::stable_sort(bucket.begin(), bucket.end(), [](const TImportEvent& a, const TImportEvent& b) {
+    const std::span<TImportEvent> bucket = events.first(kept);
+    // Chords from the highest pitch down (the events sorted by their
+    // indexes, then put in that order); notes past the bar line are cut and
+    // go on in the next measure.
+    FOrder.resize(bucket.size());
+    std::iota(FOrder.begin(), FOrder.end(), 0u);
+    std::stable_sort(FOrder.begin(), FOrder.end(), [&](uint32_t i, uint32_t j) {
+        const TImportEvent& a = bucket[i];
+        const TImportEvent& b = bucket[j];
         if (a.Position != b.Position) return a.Position < b.Position;
         const bool an = a.Kind == TEventKind::Note, bn = b.Kind == TEventKind::Note;
         if (an && bn) return PitchSteps(a.Pitch) > PitchSteps(b.Pitch);
         return false;
     });
-    std::vector<TImportEvent> carried;
+    Reorder(bucket, FOrder);
     std::vector<size_t> carriedFrom; // the bucket's event each continues
     for (size_t e = 0; e < bucket.size(); ++e) {
         TImportEvent& event = bucket[e];
@@ -1264,11 +1348,6 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         lyric->SetOffsetY(TQVViewStyle::vsAll, 256);
         lyric->Lines.push_back(FTexts[event.TextIndex]);
     }
-    if (!carried.empty()) {
-        if (buckets.size() <= static_cast<size_t>(index + 1)) buckets.resize(index + 2);
-        auto& next = buckets[index + 1];
-        next.insert(next.begin(), std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
-    }
     measure->SortItems();
     // The chords in the order of their staff positions, their heads beside
     // each other where they stand a second apart.
@@ -1282,7 +1361,7 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
 // The tuplet windows of the measure and the voices whose notes need them:
 // a voice that starts or ends a note on a tuplet's own slot (a voice holding
 // one note through the window, or notes on the beat's halves, needs none).
-void TMidiImport::FindTupletVoices(const TPartData& data, int index, const std::vector<TImportEvent>& bucket,
+void TMidiImport::FindTupletVoices(const TPartData& data, int index, std::span<const TImportEvent> bucket,
                                    int length, int voiceCount) {
     FTupletWindows.clear();
     if (data.Tuplets.empty()) return;
@@ -1339,48 +1418,61 @@ TQVMark* TMidiImport::TupletMark(TQVMeasure* measure, uint8_t voiceCode, const T
 // the longest note value that fits before the next onset. The events wait
 // in the order of their places (and of the bucket); a group that goes on
 // takes its new place, always later than the one written.
-void TMidiImport::FillVoice(TQVMeasure* measure, std::vector<TImportEvent>& bucket, int voice, int length,
+// The events wait in a heap by (place, index), the first of them on top.
+void TMidiImport::FillVoice(TQVMeasure* measure, std::span<TImportEvent> bucket, int voice, int length,
                             uint8_t key) {
-    std::set<std::pair<int, size_t>> taking;
+    std::vector<std::pair<int, uint32_t>>& taking = FTaking;
+    const std::greater<> later;
+    taking.clear();
     for (size_t i = 0; i < bucket.size(); ++i)
         if (bucket[i].Kind == TEventKind::Note && (bucket[i].VoiceNo == 0 || bucket[i].VoiceNo == voice))
-            taking.emplace(bucket[i].Position, i);
+            taking.emplace_back(bucket[i].Position, static_cast<uint32_t>(i));
+    std::make_heap(taking.begin(), taking.end(), later);
+    auto take = [&] {
+        const uint32_t i = taking.front().second;
+        std::pop_heap(taking.begin(), taking.end(), later);
+        taking.pop_back();
+        return i;
+    };
     int written = 0;
-    std::vector<size_t> group;
+    std::vector<uint32_t>& group = FGroup;
     while (!taking.empty()) {
-        const int t = taking.begin()->first;
+        const int t = taking.front().first;
         if (t >= length) break;
-        int d = bucket[taking.begin()->second].Remaining;
+        int d = bucket[taking.front().second].Remaining;
         group.clear();
-        auto it = taking.begin();
-        for (; it != taking.end() && it->first == t; ++it) {
-            d = std::min(d, bucket[it->second].Remaining);
-            group.push_back(it->second);
+        while (!taking.empty() && taking.front().first == t) {
+            const uint32_t i = take();
+            d = std::min(d, bucket[i].Remaining);
+            group.push_back(i);
         }
-        const int next = it != taking.end() ? it->first : length;
+        const bool more = !taking.empty();
+        const int next = more ? taking.front().first : length;
         // A note let go before the next onset ends there, though its length
         // rounded on its grid reaches past it (a note before a run of
         // shorter ones): it is not held into the run as a tied chord.
-        if (it != taking.end()) {
+        if (more) {
             constexpr int Slack = 4; // a 128th note
-            const int64_t nextStart = bucket[it->second].Start;
-            for (const size_t i : group) {
+            const int64_t nextStart = bucket[taking.front().second].Start;
+            for (const uint32_t i : group) {
                 TImportEvent& e = bucket[i];
                 if (!e.Continuation && e.Remaining > next - t && e.Start + e.Length <= nextStart + Slack)
                     e.Remaining = next - t;
             }
         }
-        taking.erase(taking.begin(), it);
         if (next < t + d) d = next - t;
         // A note written on the grid stops where a tuplet of the voice begins.
         if (!TupletWindowAt(voice, t)) d = std::min(d, NextTupletWindow(voice, t) - t);
         WriteGroup(measure, bucket, group, t, d, next, written, length, voice, key);
-        for (const size_t i : group)
-            if (bucket[i].Remaining > 0) taking.emplace(bucket[i].Position, i);
+        for (const uint32_t i : group)
+            if (bucket[i].Remaining > 0) {
+                taking.emplace_back(bucket[i].Position, i);
+                std::push_heap(taking.begin(), taking.end(), later);
+            }
     }
 }
 
-void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& bucket, std::vector<size_t>& group,
+void TMidiImport::WriteGroup(TQVMeasure* measure, std::span<TImportEvent> bucket, const std::vector<uint32_t>& group,
                              int t, int d, int next, int& written, int length, int voice, uint8_t key) {
     int value = 512;
     int writtenLength = value;
@@ -1932,8 +2024,8 @@ void TMidiImport::MoveLyricsToNotes() {
                            [](const TImportEvent& e) { return e.Kind == TEventKind::Note; });
     };
     auto lyric = [](const TImportEvent& e) { return e.Kind == TEventKind::Lyric; };
-    // The places of the note onsets of each pitched part with notes.
-    std::vector<std::pair<TPartData*, std::vector<int64_t>>> singers;
+    // The pitched parts with notes, and the first drum part with notes.
+    std::vector<TPartData*> pitched;
     TPartData* drums = nullptr;
     for (auto& data : FParts) {
         if (!hasNotes(*data)) continue;
@@ -1941,14 +2033,9 @@ void TMidiImport::MoveLyricsToNotes() {
             if (!drums) drums = data.get();
             continue;
         }
-        std::vector<int64_t> onsets;
-        for (const TImportEvent& e : data->Events)
-            if (e.Kind == TEventKind::Note) onsets.push_back(RoundToGrid(e.Start));
-        std::sort(onsets.begin(), onsets.end());
-        onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
-        singers.emplace_back(data.get(), std::move(onsets));
+        pitched.push_back(data.get());
     }
-    if (singers.empty() && !drums) return;
+    if (pitched.empty() && !drums) return;
     // The parts whose words move: all of them go to one part, so that the
     // words of a song stay together on one staff.
     std::vector<TPartData*> movers;
@@ -1957,8 +2044,19 @@ void TMidiImport::MoveLyricsToNotes() {
         const bool drumPart = data->Channel == 9 && hasNotes(*data);
         if (hasNotes(*data) && !drumPart) continue;
         // Without a pitched part with notes a drum part keeps its words.
-        if (drumPart && singers.empty()) continue;
+        if (drumPart && pitched.empty()) continue;
         movers.push_back(data.get());
+    }
+    if (movers.empty()) return;
+    // The places of the note onsets of each pitched part.
+    std::vector<std::pair<TPartData*, std::vector<int64_t>>> singers;
+    for (TPartData* data : pitched) {
+        std::vector<int64_t> onsets;
+        for (const TImportEvent& e : data->Events)
+            if (e.Kind == TEventKind::Note) onsets.push_back(RoundToGrid(e.Start));
+        std::sort(onsets.begin(), onsets.end());
+        onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+        singers.emplace_back(data, std::move(onsets));
     }
     TPartData* target = singers.empty() ? drums : nullptr;
     size_t best = 0;
@@ -2002,10 +2100,19 @@ void TMidiImport::Run(TQVStream& stream) {
         FScore.InvalidateViews();
     };
     try {
-        const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
-        std::vector<uint8_t> bytes(static_cast<size_t>(left));
-        if (left > 0) bytes.resize(stream.Read(bytes.data(), bytes.size()));
-        ReadChunks(bytes);
+        // A file in memory is read where it is.
+        const int64_t at = stream.Position();
+        const auto left = static_cast<size_t>(std::max<int64_t>(stream.Size() - at, 0));
+        std::vector<uint8_t> copy;
+        if (auto* memory = dynamic_cast<TQVMemoryStream*>(&stream)) {
+            stream.Seek(0, TQVSeekOrigin::End);
+            ReadChunks(memory->Data().data() + std::min(static_cast<size_t>(std::max<int64_t>(at, 0)), memory->Data().size()),
+                       left);
+        } else {
+            copy.resize(left);
+            if (left > 0) copy.resize(stream.Read(copy.data(), copy.size()));
+            ReadChunks(copy.data(), copy.size());
+        }
         if (FTimes.size() > static_cast<size_t>(TQVMidiReader::MaxMeasures)) {
             FTimes.resize(TQVMidiReader::MaxMeasures);
             FStartsValid = 1;

@@ -834,6 +834,17 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
              ASSERT_EQ(notes.size(), 5000u);
              EXPECT_EQ(notes.back().Measure, 4999);
          }},
+        {"a track is read up to 5,000 measures: its note sounding there ends with the score, and a later track on "
+         "its channel keeps its own notes",
+         Smf({TTrack().Event(4999 * 4 * Q, {0x90, 60, 90}).Event(2000 * 4 * Q, {0x80, 60, 0}), TTrack().Note(0, 60, Q)}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(std::tie(notes[0].Measure, notes[0].Tick, notes[0].Key), std::make_tuple(0, 0, 60));
+             EXPECT_EQ(notes[1], (TImported::TNoteRow{4999, 0, 512, 512, 60, 0, false, false}));
+         }},
         {"a delta above 100,000,000 ends the track",
          Smf({TTrack().Note(0, 60, Q).Note(100000001, 62, Q)}), "",
          [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
