@@ -318,18 +318,6 @@ void TQVWindow::MoveCursorToMouse(QPoint point, bool force) {
     }
 
     if (FPlaying) {
-        // The mouse location does not follow the pointer while the window
-        // plays: the click itself is located, and only a click on a system
-        // moves the play position (the paper around the music leaves it).
-        FLocatingPlayClick = true;
-        try {
-            UpdateMouseLocation(point, FNoteTool);
-        } catch (...) {
-            FLocatingPlayClick = false;
-            throw;
-        }
-        FLocatingPlayClick = false;
-        if (!FMouseOnSystem) return;
         std::lock_guard lock(FPlayLock);
         FPlayPiece = FMousePiece;
         FPlayMeasure = FMouseMeasure;

@@ -442,11 +442,6 @@ public:
     int32_t FMouseMeasure = 0, FMouseTick = 0, FMouseLine = 0, FMouseString = 0;
     TQVCalcStaff* FMouseStaffLayout = nullptr;
     TQVColumnLayout* FMouseColumnLayout = nullptr;
-    // The point located last lies on a system: on a staff or in its band
-    // (not on the empty paper above, below or beside the music).
-    bool FMouseOnSystem = false;
-    // A click is being located while the window plays.
-    bool FLocatingPlayClick = false;
     // Offsets from the tick's x, the column's left, the end of its leading
     // signatures and its right (eighths of a unit).
     int32_t FMouseOffsetX = 0, FMouseColumnOffsetX = 0, FMouseContentOffsetX = 0, FMouseEndOffsetX = 0;

@@ -12,14 +12,10 @@
 #include "tests/viewer/mediafiles.h"
 
 #include <QKeyEvent>
-#include <QTest>
 #include <QVideoWidget>
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
-
-#include <algorithm>
-#include <optional>
 
 namespace qvtest {
 namespace {
@@ -467,49 +463,6 @@ TEST_F(ViewerPlaybackTest, PageChooserOpensOnTheCursorPageAndMovesTheCursor) {
     EXPECT_EQ(Form->CMWindow->FCursorPage, 0);
     chooser->close();
     RunEvents();
-}
-
-// While the score plays, a click on a staff moves the play position there;
-// a click on the empty paper below the music leaves it where it was (the
-// pointer's place before playback is no place to jump to).
-TEST_F(ViewerPlaybackTest, AClickWhilePlayingMovesThePlayPositionOnlyOnTheMusic) {
-    MakeForm();
-    // In real time: the score plays long enough to be clicked.
-    qv::InstallPlaybackThreads(&qv::SystemClock(), nullptr);
-    Select("Score");
-    Form->resize(1000, 700);
-    Form->show();
-    RunEvents();
-    qv::TQVWindow& window = *Form->CMWindow;
-    // Where the last measure's staff and the paper below the music lie.
-    std::optional<QPoint> onLastMeasure, belowMusic;
-    int lowestOnMusic = -1;
-    for (int y = 2; y < window.height() - 30; y += 3)
-        for (int x = 2; x < window.width() - 30; x += 6) {
-            window.UpdateMouseLocation(QPoint(x, y), false);
-            if (!window.FMouseOnSystem) continue;
-            lowestOnMusic = std::max(lowestOnMusic, y);
-            if (window.FMouseMeasure == 2 && !onLastMeasure) onLastMeasure = QPoint(x, y);
-        }
-    ASSERT_TRUE(onLastMeasure);
-    ASSERT_GT(lowestOnMusic, 0);
-    for (int y = window.height() - 40; y > lowestOnMusic + 20 && !belowMusic; y -= 10) {
-        window.UpdateMouseLocation(QPoint(window.width() / 2, y), false);
-        if (!window.FMouseOnSystem) belowMusic = QPoint(window.width() / 2, y);
-    }
-    ASSERT_TRUE(belowMusic) << "the score leaves no paper below its music";
-    // The pointer last stood on the last measure; playback starts at the first.
-    window.UpdateMouseLocation(*onLastMeasure, false);
-    window.GotoBegin();
-    ASSERT_EQ(window.FCursorMeasure, 0);
-    Form->APlay->trigger();
-    ASSERT_TRUE(Form->ScorePlaying());
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, *belowMusic);
-    EXPECT_EQ(window.FPlayMeasure, 0);
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, *onLastMeasure);
-    EXPECT_EQ(window.FPlayMeasure, 2);
-    Form->AStop->trigger();
-    EXPECT_FALSE(Form->ScorePlaying());
 }
 
 TEST_F(ViewerPlaybackTest, GrabOfTheTransportPanel) {
