@@ -524,33 +524,7 @@ void TECMenuItem::Realign() {
     int height = horizontal && toolbar ? FButtonHeight : 0;
     int width = 0;
     FPanelWidth = 0;
-    // A drop-down list shows a separator only between two groups of
-    // entries: one with nothing shown before it (up to the list's start or
-    // the separator before) or after it (up to the list's end or the next
-    // separator) takes no room, so hidden entries leave no empty rows.
-    std::vector<bool> idle(FChildren.size(), false);
-    if (!toolbar && !horizontal) {
-        const auto isSeparator = [](const TECMenuItem* c) { return c->FKind == TECItemKind::ikSeparator; };
-        bool entryBefore = false;
-        for (size_t i = 0; i < FChildren.size(); ++i) {
-            const TECMenuItem* child = FChildren[i];
-            if (!child->Shown()) continue;
-            if (!isSeparator(child)) {
-                entryBefore = true;
-                continue;
-            }
-            bool entryAfter = false;
-            for (size_t j = i + 1; j < FChildren.size() && !entryAfter; ++j) {
-                if (!FChildren[j]->Shown()) continue;
-                if (isSeparator(FChildren[j])) break;
-                entryAfter = true;
-            }
-            idle[i] = !entryBefore || !entryAfter;
-            if (!idle[i]) entryBefore = false;
-        }
-    }
-    for (size_t index = 0; index < FChildren.size(); ++index) {
-        TECMenuItem* child = FChildren[index];
+    for (TECMenuItem* child : FChildren) {
         if (!child->Shown()) continue;
         const bool marked = child->FKind == TECItemKind::ikCheckBox || child->FImage >= 0;
         const bool dropper = IsDropKind(child->FKind) ||
@@ -577,9 +551,6 @@ void TECMenuItem::Realign() {
             if (child->FHeight >= 0) extent = child->FHeight;
             else if (FButtonHeight >= 0) extent = FButtonHeight;
             else extent = FontFigures(child->FFont).CellHeight;
-            // A separator is a thin band with its line, not a row.
-            if (child->FKind == TECItemKind::ikSeparator && child->FHeight < 0) extent = std::max(5, extent / 3);
-            if (idle[index]) extent = 0;
         } else if (horizontal) {
             if (child->FHeight > 0) extent = child->FHeight;
             else if (dropper) extent = child->FImage >= 0 ? FButtonWidth + 12 : 12;
@@ -743,8 +714,6 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
     if (!FParent || !Shown()) return;
     const TECItemRect r = FItemRect;
     if (r.Bottom <= scroll || r.Top >= scroll + clientHeight || r.Right <= r.Left) return;
-    // A separator that takes no room (no group on one side) is not drawn.
-    if (FKind == TECItemKind::ikSeparator && r.Bottom <= r.Top) return;
     const TECMenuItem& parent = *FParent;
     const bool tool = parent.FMenuStyle == TECMenuStyle::msToolbar;
     const bool parentHorizontal = parent.FOrientation == TECItemOrientation::ioHorizontal;
@@ -830,12 +799,8 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
             const int cx = (r.Left + r.Right) / 2;
             canvas.Line(cx, r.Top, cx, r.Bottom);
         } else {
-            // A captioned separator of a list draws its line under the
-            // caption's row; "-" is no caption.
             int sy = middle;
-            if (!tool && !FCaption.isEmpty() && FCaption != QLatin1String("-") &&
-                r.Bottom - r.Top >= FontFigures(font).CellHeight)
-                sy += FontFigures(font).CellHeight / 2;
+            if (!tool && !FCaption.isEmpty()) sy += FontFigures(font).CellHeight / 2;
             canvas.Line(r.Left + (tool ? 0 : panel) + FOffset, sy, r.Right - FOffset, sy);
         }
     } else if (FKind != TECItemKind::ikSpace && !FControl && (!tool || image < 0) && !(tool && FImage >= 0 && list)) {
