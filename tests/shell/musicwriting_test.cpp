@@ -66,8 +66,9 @@ TEST_F(MusicWritingTest, ToolTabCaptionsFitTheirButtons) {
             if (!sheet || !sheet->Visible()) continue;
             Tab(info.Tool);
             QApplication::processEvents();
-            for (TECCharButton* button : sheet->findChildren<TECCharButton*>()) {
-                if (!button->isVisible() || button->Caption().empty() || button->CustomDraw()) continue;
+            for (QWidget* child : sheet->findChildren<QWidget*>()) {
+                auto* button = dynamic_cast<TECCharButton*>(child);
+                if (!button || !button->isVisible() || button->Caption().empty() || button->CustomDraw()) continue;
                 // Measured in the font the caption is drawn in.
                 TQVCanvas canvas;
                 canvas.SetFont(button->CaptionFont());
