@@ -388,9 +388,9 @@ namespace {
 // the group elements given before each part ("" for none; "end N" closes
 // group N before the part, "end N" after the last part closes it there).
 std::string GroupedParts(const std::vector<std::pair<std::string, std::string>>& parts, const std::string& after) {
-    auto groupXml = [](const std::string& spec) {
+    auto groupXml = [](const std::string& groups) {
         std::string xml;
-        std::istringstream in(spec);
+        std::istringstream in(groups);
         for (std::string word; in >> word;) {
             if (word == "end") {
                 in >> word;
