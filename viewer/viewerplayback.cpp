@@ -242,7 +242,10 @@ void TFViewerModule::APlayExecute() {
             OpenBusy = true;
             PlaybackModule->StartPlayback(false);
             OpenBusy = false;
-            if (ScorePlaying()) {
+            // A short score, or one played from its end, may already have
+            // ended here: the timer still runs once to close the device and
+            // hand the transport back.
+            if (ScorePlaying() || PlaybackModule->Playing()) {
                 CMWindow->FMetronomeDuration = MetrDuration;
                 TFileEditor->start();
                 CMWindow->SetCursorType(TQVCursorType::ctPiece);

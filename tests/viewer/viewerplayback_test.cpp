@@ -98,8 +98,11 @@ TEST_F(ViewerPlaybackTest, EachPlayThatCannotOpenTheDeviceSaysWhyAndNothingStart
     ASSERT_EQ(Messages.size(), 3u);
     EXPECT_EQ(Messages[2].second,
               "The play device cannot be opened. Choose another one in the settings. " + Route.Error);
-    // An opening that works plays.
+    // An opening that works plays (round and round, so that the short
+    // score has not ended before it is looked at).
     Route.OpenSucceeds = true;
+    Form->ARepeat->setChecked(false);
+    Form->ARepeat->trigger();
     Form->APlay->trigger();
     EXPECT_TRUE(Form->ScorePlaying());
     Form->AStop->trigger();
