@@ -408,10 +408,6 @@ TQVKeyEntries KeyEntriesOf(std::span<const uint16_t> custom) {
     return entries;
 }
 
-// The room between two cancelling naturals of a key signature beyond the
-// one unit between any two of its signs (eighths at 100 %).
-constexpr int NaturalsGap = 16;
-
 int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::span<const uint16_t> custom,
                       bool cancel, int nextKey, std::span<const uint16_t> nextCustom) {
     if (!ctx.Canvas) return 0;

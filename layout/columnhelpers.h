@@ -90,6 +90,11 @@ void RepeatSpanningMeasures(ColumnLayoutContext& ctx);
 // index (the first one past the list).
 void SelectMusicFont(ColumnLayoutContext& ctx, int fontIndex);
 
+// The room between two cancelling naturals of a key signature beyond the
+// one unit between any two of its signs, left again after the last natural
+// and before the first where they stand after a bar line (eighths at 100 %).
+constexpr int NaturalsGap = 16;
+
 // The width of a key signature (key value 0, 1-7 sharps, 11-17 flats, 20 the
 // custom accidentals) or, with cancel, of the naturals by which the key that
 // follows it (nextKey, nextCustom; C by default) cancels it: one for each sign

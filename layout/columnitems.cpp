@@ -77,7 +77,7 @@ private:
 
     void KeySignature(TQVMark& mark);
     void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd,
-                      TQVColumnLayout* record);
+                      TQVColumnLayout* record, int lead = 0);
     void TimeSignature(TQVMark& mark);
     void TempoMark(TQVMark& mark);
     void BarLine(TQVMark& mark);
@@ -299,8 +299,11 @@ void TColumnItems::KeySignature(TQVMark& mark) {
                 const int cancelWidth = measure(previousKey, previous->ExtraBlock(), true);
                 if (cancelWidth >= 1) {
                     if (showHere) {
-                        MakeNaturals(mark, previousItem, cancelWidth, false, &FRecord);
-                        shift = cancelWidth;
+                        // After the bar line the naturals keep the room they
+                        // keep between each other before the first of them.
+                        const int lead = static_cast<int>(Round(NaturalsGap * g / 100));
+                        MakeNaturals(mark, previousItem, cancelWidth, false, &FRecord, lead);
+                        shift = lead + cancelWidth;
                     } else {
                         MakeNaturals(mark, previousItem, cancelWidth, true, record);
                     }
@@ -341,7 +344,7 @@ void TColumnItems::KeySignature(TQVMark& mark) {
     if (width > 0) {
         const int gap = FScore.Settings().I16(ScoreRec::AfterKeySignature);
         uint16_t& region = tick == 0 ? FRecord.KeyWidth : FRecord.EndKeyWidth;
-        region = std::max<uint16_t>(region, ClampU16(gap + width));
+        region = std::max<uint16_t>(region, ClampU16(gap + Scaled(shift) + width));
     }
     FRecord.KeyItem = last;
 }
@@ -349,7 +352,7 @@ void TColumnItems::KeySignature(TQVMark& mark) {
 // The naturals that cancel the previous key, on every shown staff: in this
 // column in front of the new key, or at the end of the previous column.
 void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd,
-                                TQVColumnLayout* record) {
+                                TQVColumnLayout* record, int lead) {
     TQVColumnLayout* own = FCtx.Column;
     FCtx.Column = record;
     const uint16_t tick = mark.Position();
@@ -386,7 +389,7 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
             const int dy = Scaled(mark.GetOffsetY(FView));
             r.Top += dy;
             r.Bottom += dy;
-            r.Left = Scaled(mark.GetOffsetX(FView));
+            r.Left = Scaled(mark.GetOffsetX(FView)) + lead;
             r.Right = r.Left + width;
             c->Rect = r;
             c->Members.assign(1, previousKey);

@@ -201,18 +201,21 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     const int gap = FScore.Settings().I16(ScoreRec::AfterKeySignature);
     const int left = ScaledOffset(FCtx, mark.GetOffsetX(FView));
     if (front) {
+        // After the bar line the naturals keep the room they keep between
+        // each other before the first of them.
+        const int lead = RoundToI32(NaturalsGap * FKeyScale / 100);
         const uint16_t anchor = (tick != 0 ? AnchorX::EndKey : AnchorX::AfterClef) | AnchorY::Staff;
         for (int s = 0; s < FPart.GetStaffCount(); ++s) {
             TQVStaff* staff = FPart.GetStaff(s);
             if (!Shows(staff)) continue;
             TQVCalcItem* c = StaffKeyItem(mark, staff, s, anchor);
             if (c->Flags & CalcFlag::Hidden) continue;
-            c->Rect.Left = left;
-            c->Rect.Right = left + width;
-            c->Width = ClampU16(width);
+            c->Rect.Left = left + lead;
+            c->Rect.Right = left + lead + width;
+            c->Width = ClampU16(lead + width);
             c->Members.assign(1, previousItem);
         }
-        return gap + width;
+        return lead + gap + width;
     }
     // At the end of the previous column, which keeps its place on its system.
     // When this column is laid out again without that one, the naturals an

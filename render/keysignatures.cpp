@@ -115,16 +115,25 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
         glyphOffset = RoundPx(ctx.GlyphOffsetY * scale / 100);
         return RoundPx(GlyphWidthPx(ctx, ctx.GlyphChar));
     };
-    // n glyphs at the sharp or flat positions of a pattern, advance apart;
-    // with a mask only the positions of its bits, one after the other.
-    auto row7 = [&](const int (*halves)[7], TPattern p, int n, int advance, uint8_t mask = 0x7F) {
+    // n glyphs at the sharp or flat positions of a pattern, advance apart
+    // (each at its whole pixel); with a mask only the positions of its bits,
+    // one after the other.
+    auto row7 = [&](const int (*halves)[7], TPattern p, int n, double advance, uint8_t mask = 0x7F) {
         n = std::clamp(n, 0, 7);
-        int x = x0;
+        int drawn = 0;
         for (int k = 0; k < n; ++k) {
             if (!(mask & (1u << k))) continue;
-            DrawGlyphChar(ctx, x, origin + halves[p][k] * ss / 2.0);
-            x += advance;
+            DrawGlyphChar(ctx, x0 + RoundPx(drawn * advance), origin + halves[p][k] * ss / 2.0);
+            ++drawn;
         }
+    };
+    // The advance of cancelling naturals: the natural's own width and the
+    // three units the layout gives each (the gap of any key sign and the
+    // naturals' extra room), unrounded, so that the naturals keep their room
+    // at every zoom and size instead of losing a rounded pixel each.
+    auto naturalAdvance = [&]() {
+        select('D');
+        return GlyphWidthPx(ctx, 'D') + 3 * ctx.ZoomX * ctx.SystemScale * scale / 1000000;
     };
     // The position of a custom entry: its octave and step on the staff.
     auto entryY = [&](uint16_t entry) {
@@ -151,9 +160,7 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
                 x += w + g;
             }
         } else {
-            // Cancelling naturals stand two units further apart than the
-            // signs of a key (the layout gives them that room).
-            const int w = select('D') + g + RoundPx(2 * ctx.ZoomX * ctx.SystemScale * scale / 1000000);
+            const double w = naturalAdvance();
             origin += glyphOffset;
             if (code == 0) row7(SharpHalves, pattern, 1, w);
             else if (code <= 10) row7(SharpHalves, pattern, code, w, dropped);
@@ -176,7 +183,7 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
         } else if (code == 0) {
             const int cancel = mark->PreviousKey;
             if (cancel != 0) {
-                const int w = select('D') + g + RoundPx(2 * ctx.ZoomX * ctx.SystemScale * scale / 1000000);
+                const double w = naturalAdvance();
                 origin += glyphOffset;
                 if (cancel <= 10) row7(SharpHalves, Standard, std::max(cancel, 1), w);
                 else row7(FlatHalves, Standard, cancel - 10, w);

@@ -219,11 +219,13 @@ TEST(ColumnItemsKeySignature, WhereTheNaturalsGoByThePreviousColumnsBarLine) {
         EXPECT_EQ(static_cast<int>(before.size()), c.naturalsBefore) << int(c.barLine) << c.inFront;
         ASSERT_EQ(static_cast<int>(here.size()), 2 + c.naturalsHere) << int(c.barLine) << c.inFront;
         if (c.naturalsHere) {
-            // Naturals first, then the key shifted right by their width.
+            // Naturals first, then the key shifted right by their width;
             const TQVCalcItem* natural = here.front();
             EXPECT_EQ(natural->Members.size(), 1u);
             EXPECT_FALSE(natural->DrawFlags & 0x20);
-            EXPECT_EQ(here.back()->Rect.Left, natural->Width);
+            // after room from the bar line.
+            EXPECT_GT(natural->Rect.Left, 0);
+            EXPECT_EQ(here.back()->Rect.Left, natural->Rect.Right);
         }
     }
 }

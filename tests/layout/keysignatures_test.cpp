@@ -93,14 +93,16 @@ TEST(PartKeys, WhereTheNaturalsOfAKeyChangeGo) {
             ASSERT_EQ(here.size(), 1u);
             EXPECT_EQ(here[0]->Rect.Left, 0);
         } else {
-            // In front of the new key, which moves right by them.
+            // In front of the new key, which moves right by them, with
+            // room from the bar line.
             EXPECT_TRUE(atEnd.empty());
             ASSERT_EQ(here.size(), 2u);
             EXPECT_EQ(here[0]->Anchor, AnchorX::AfterClef | AnchorY::Staff);
+            EXPECT_EQ(here[0]->Rect.Left, NaturalsGap);
             EXPECT_EQ(here[0]->Rect.Right - here[0]->Rect.Left, naturals);
             EXPECT_EQ(here[0]->Members.size(), 1u);
-            EXPECT_EQ(here[1]->Rect.Left, gap + naturals);
-            EXPECT_EQ(tree.Record(1)->KeyWidth, gap + gap + naturals + own);
+            EXPECT_EQ(here[1]->Rect.Left, NaturalsGap + gap + naturals);
+            EXPECT_EQ(tree.Record(1)->KeyWidth, gap + NaturalsGap + gap + naturals + own);
         }
         EXPECT_EQ(here.back()->Rect.Right - here.back()->Rect.Left, own);
     }

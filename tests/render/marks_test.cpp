@@ -205,16 +205,26 @@ TEST(KeySignatures, SharpsAndFlatsByClef) {
     }
 }
 
+// The x of the k-th of a row of naturals from 120: a natural's width, the
+// unit between signs and two units more apart, each at its whole pixel.
+int NaturalX(int k) {
+    TQVCanvas canvas;
+    TQVFont font;
+    font.Name = MusicFontName;
+    font.Size = 18;
+    font.PixelsPerInch = 96;
+    canvas.SetFont(font);
+    return 120 + static_cast<int>(Round(k * (canvas.GlyphWidthF('D') + 3)));
+}
+
 TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
-    // A natural's width, the unit between signs and two units more.
-    const int natural = GlyphPx('D') + 1 + 2;
     KeyCase change(1);
     TQVCalcItem& previous = change.Key(3);
     previous.Flags = CalcFlag::Hidden; // drawn elsewhere; here only its mark is read
     TQVCalcItem& cancel = change.Key(0);
     cancel.Members = {&previous};
-    EXPECT_EQ(change.Glyphs(), (Strings{Glyph(120, 100, 'D'), Glyph(120 + natural, 110.5, 'D'),
-                                        Glyph(120 + 2 * natural, 96.5, 'D')}));
+    EXPECT_EQ(change.Glyphs(), (Strings{Glyph(120, 100, 'D'), Glyph(NaturalX(1), 110.5, 'D'),
+                                        Glyph(NaturalX(2), 96.5, 'D')}));
     // Six flats to two: naturals for the A, D, G and C flats the new key
     // drops, one after the other at their flats' places; two flats to six
     // draw none.
@@ -223,8 +233,8 @@ TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
     six.Flags = CalcFlag::Hidden;
     fewer.Key(12).Members = {&six};
     EXPECT_EQ(fewer.Glyphs(),
-              (Strings{Glyph(120, 117.5, 'D'), Glyph(120 + natural, 107, 'D'),
-                       Glyph(120 + 2 * natural, 121, 'D'), Glyph(120 + 3 * natural, 110.5, 'D')}));
+              (Strings{Glyph(120, 117.5, 'D'), Glyph(NaturalX(1), 107, 'D'),
+                       Glyph(NaturalX(2), 121, 'D'), Glyph(NaturalX(3), 110.5, 'D')}));
     KeyCase more(1);
     TQVCalcItem& two = more.Key(12);
     two.Flags = CalcFlag::Hidden;
@@ -234,8 +244,8 @@ TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
     // places on an alto staff too, half a space lower.
     KeyCase alto(3);
     alto.Key(0, 13);
-    EXPECT_EQ(alto.Glyphs(), (Strings{Glyph(120, 117, 'D'), Glyph(120 + natural, 106.5, 'D'),
-                                      Glyph(120 + 2 * natural, 120.5, 'D')}));
+    EXPECT_EQ(alto.Glyphs(), (Strings{Glyph(120, 117, 'D'), Glyph(NaturalX(1), 106.5, 'D'),
+                                      Glyph(NaturalX(2), 120.5, 'D')}));
 }
 
 // A key item drawn away from the column's start stands on the lines of the

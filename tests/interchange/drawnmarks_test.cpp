@@ -1,0 +1,206 @@
+// Signs as the page draws them: the ink of the music-font glyphs and the
+// lines a page draws, read back from the drawing of a small file opened as
+// the program opens one, must not run into each other: the naturals of a key
+// change stand apart and clear of the bar line before them.
+#include "guitarprotest.h"
+#include "miditest.h"
+#include "musicxmltest.h"
+
+#include "layout/layoutrecords.h"
+#include "model/scoreview.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+#include "tests/support/tempdir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace qvtest;
+
+namespace {
+
+constexpr int DrawnNaturalGlyph = 68;
+constexpr int DrawnFlatGlyph = 64;
+constexpr int DrawnSharpGlyph = 66;
+
+// A box on the page in pixels.
+struct TDrawnBox {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Code = 0; // the glyph's character; 0 for a line
+};
+
+bool DrawnBoxesMeet(const TDrawnBox& a, const TDrawnBox& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The ink of a glyph call "DrawGlyph(x,y,code) font(Name,12pt@96,...)", measured
+// with the font the call names.
+bool DrawnGlyphInk(const std::string& call, TDrawnBox& box) {
+    double x = 0, y = 0;
+    int code = 0;
+    if (std::sscanf(call.c_str(), "DrawGlyph(%lf,%lf,%d", &x, &y, &code) != 3) return false;
+    const size_t open = call.find("font(");
+    if (open == std::string::npos) return false;
+    const size_t comma = call.find(',', open);
+    qv::TQVFont font;
+    font.Name = call.substr(open + 5, comma - open - 5);
+    const std::string size = call.substr(comma + 1, call.find_first_of(",)", comma + 1) - comma - 1);
+    if (size.rfind("cell", 0) == 0) {
+        font.CellHeight = std::atoi(size.c_str() + 4);
+    } else {
+        font.Size = std::atof(size.c_str());
+        const size_t at = size.find('@');
+        if (at != std::string::npos) font.PixelsPerInch = std::atoi(size.c_str() + at + 1);
+    }
+    static qv::TQVCanvas measure(96);
+    measure.SetFont(font);
+    const qv::TQVRectF ink = measure.GlyphInkF(static_cast<uint8_t>(code));
+    box = {x + ink.Left, y + ink.Top, x + ink.Right, y + ink.Bottom, code};
+    return true;
+}
+
+// A file opened as the program opens a document (one update batch), and its
+// first page drawn as an export draws it.
+struct TDrawnPage {
+    std::unique_ptr<qv::TQVScore> Score = NewScore();
+    qv::TQVScoreView View;
+    std::vector<TDrawnBox> Glyphs;
+    std::vector<TDrawnBox> VerticalLines;
+
+    int Zoom = 100;
+
+    explicit TDrawnPage(const std::filesystem::path& path, int zoom = 100) : Zoom(zoom) {
+        View.SetScore(Score.get());
+        View.Style = qv::TQVWindowStyle::wsExport;
+        Score->BeginUpdate();
+        try {
+            Score->LoadFromFile(path.string());
+        } catch (...) {
+            Score->EndUpdate();
+            throw;
+        }
+        Score->EndUpdate();
+        Draw();
+    }
+    ~TDrawnPage() { View.SetScore(nullptr); }
+
+    void Draw() {
+        qv::TQVRecordingCanvas canvas;
+        qv::DrawPage(View, 0, canvas, canvas, Zoom, Zoom, 0, 0, 0);
+        for (const std::string& call : canvas.Calls()) {
+            TDrawnBox box;
+            if (call.rfind("DrawGlyph(", 0) == 0 && DrawnGlyphInk(call, box)) Glyphs.push_back(box);
+            double x1, y1, x2, y2, width;
+            if (std::sscanf(call.c_str(), "Line(%lf,%lf,%lf,%lf) pen(%*[^,],%lf", &x1, &y1, &x2, &y2,
+                            &width) == 5 &&
+                x1 == x2 && y1 != y2)
+                VerticalLines.push_back({x1 - width / 2, std::min(y1, y2), x1 + width / 2, std::max(y1, y2)});
+        }
+    }
+
+    // The first staff row of the page.
+    const qv::TQVCalcStaff& Row() const { return *qv::LaidOutPage(*Score, 0)->Staves[0]; }
+    double RowTop() const { return Row().Top * Zoom / 800.0; }
+    double RowBottom() const { return Row().Bottom * Zoom / 800.0; }
+    double StaffSpace() const { return Row().LineDistance * Zoom / 800.0; }
+
+    // The glyphs of a character on the first staff, left to right.
+    std::vector<TDrawnBox> OnStaff(int code) const {
+        std::vector<TDrawnBox> found;
+        for (const TDrawnBox& g : Glyphs)
+            if (g.Code == code && g.Bottom > RowTop() - 20 && g.Top < RowBottom() + 20) found.push_back(g);
+        std::sort(found.begin(), found.end(),
+                  [](const TDrawnBox& a, const TDrawnBox& b) { return a.Left < b.Left; });
+        return found;
+    }
+    // The left edge of the first line through the staff right of x.
+    double BarLineAfter(double x) const {
+        double left = 1e9;
+        for (const TDrawnBox& l : VerticalLines)
+            if (l.Top < (RowTop() + RowBottom()) / 2 && l.Bottom > (RowTop() + RowBottom()) / 2 &&
+                l.Right > x)
+                left = std::min(left, l.Left);
+        return left;
+    }
+    // The right edge of the last line through the staff left of x.
+    double BarLineBefore(double x) const {
+        double right = -1;
+        for (const TDrawnBox& l : VerticalLines)
+            if (l.Top < (RowTop() + RowBottom()) / 2 && l.Bottom > (RowTop() + RowBottom()) / 2 && l.Left < x)
+                right = std::max(right, l.Right);
+        return right;
+    }
+};
+
+struct TDrawnFile {
+    std::filesystem::path Path;
+    TDrawnFile(const std::string& name, const std::string& text) : Path(TestTempPath(name)) {
+        Path += std::filesystem::path(name).extension();
+        std::ofstream out(Path, std::ios::binary);
+        out << text;
+    }
+    ~TDrawnFile() { std::filesystem::remove(Path); }
+};
+
+// Two measures in a key, then one that changes it: the first ends with the
+// bar line given, the change carries a cancel element where given.
+std::string DrawnKeyChange(int from, int to, const std::string& barStyle, const std::string& cancel) {
+    std::string first = RestXml(4, "whole");
+    if (!barStyle.empty())
+        first += "<barline location=\"right\"><bar-style>" + barStyle + "</bar-style>" +
+                 (barStyle == "light-heavy" ? "<repeat direction=\"backward\"/>" : "") + "</barline>";
+    std::string second;
+    for (int q = 0; q < 4; ++q)
+        second += NoteXml("D5", 1, "quarter");
+    return OnePart(FirstMeasure(first, "<key><fifths>" + std::to_string(from) +
+                                           "</fifths></key><clef><sign>G</sign><line>2</line></clef>") +
+                   MeasureXml(2, "<attributes><key>" + cancel + "<fifths>" + std::to_string(to) +
+                                     "</fifths></key></attributes>" + second));
+}
+
+} // namespace
+
+// The naturals that cancel what a key change drops stand apart, as the signs
+// of a key signature do, and clear of the bar line before them and of the
+// new key after them, at every zoom: six flats to two after a double bar
+// with the naturals in front of the new key and at the end of the measure
+// before it; three sharps to one flat.
+TEST(DrawnMarks, NaturalsOfAKeyChangeStandApartAndClearOfTheBarLine) {
+    struct TCase {
+        const char* Name;
+        int From, To;
+        const char* Bar;
+        const char* Cancel;
+        int Naturals;
+    };
+    const TCase cases[] = {
+        {"in front after a double bar", -6, -2, "light-light", "<cancel>-6</cancel>", 4},
+        {"at the end before a double bar", -6, -2, "light-light", "", 4},
+        {"sharps to a flat in front", 3, -1, "light-light", "<cancel>3</cancel>", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDrawnFile file("drawn-naturals.xml", DrawnKeyChange(c.From, c.To, c.Bar, c.Cancel));
+        for (int zoom : {50, 75, 100, 150, 200}) {
+            SCOPED_TRACE(zoom);
+            TDrawnPage page(file.Path, zoom);
+            const auto naturals = page.OnStaff(DrawnNaturalGlyph);
+            ASSERT_EQ(naturals.size(), static_cast<size_t>(c.Naturals));
+            const double room = page.StaffSpace() / 4;
+            for (size_t k = 1; k < naturals.size(); ++k)
+                EXPECT_GE(naturals[k].Left - naturals[k - 1].Right, room) << "natural " << k + 1;
+            const double bar = page.BarLineBefore(naturals.front().Left);
+            EXPECT_GE(naturals.front().Left - bar, 0.6 * page.StaffSpace()) << "after the bar line";
+            EXPECT_GE(page.BarLineAfter(naturals.back().Right) - naturals.back().Right, room)
+                << "before the bar line";
+            const auto signs = page.OnStaff(c.To < 0 ? DrawnFlatGlyph : DrawnSharpGlyph);
+            for (const TDrawnBox& sign : signs)
+                if (sign.Left > naturals.back().Left) {
+                    EXPECT_GE(sign.Left - naturals.back().Right, room) << "before the new key";
+                    break;
+                }
+        }
+    }
+}
