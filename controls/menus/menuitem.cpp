@@ -799,8 +799,10 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
             const int cx = (r.Left + r.Right) / 2;
             canvas.Line(cx, r.Top, cx, r.Bottom);
         } else {
+            // A captioned separator draws its line under the caption; "-"
+            // only marks the item as a separator and is no caption.
             int sy = middle;
-            if (!tool && !FCaption.isEmpty()) sy += FontFigures(font).CellHeight / 2;
+            if (!tool && !FCaption.isEmpty() && FCaption != QLatin1String("-")) sy += FontFigures(font).CellHeight / 2;
             canvas.Line(r.Left + (tool ? 0 : panel) + FOffset, sy, r.Right - FOffset, sy);
         }
     } else if (FKind != TECItemKind::ikSpace && !FControl && (!tool || image < 0) && !(tool && FImage >= 0 && list)) {

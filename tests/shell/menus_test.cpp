@@ -2,12 +2,19 @@
 // menu's submenus, the Format menu's three submenus, the Templates menu, and
 // what the menus set when they open (the check of the selection scope).
 #include "tests/shell/commandfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "model/score.h"
 
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qvtest {
 namespace {
@@ -128,6 +135,72 @@ TEST_F(MenusTest, SubmenusWorkOnADocumentAndTheScopeEntryIsChecked) {
     form.ASelectSymbolsStaff->trigger();
     scopes->OnMenuShow(scopes);
     EXPECT_EQ(checkedEntry(), 3);
+}
+
+// The rows of an open drop-down list, top to bottom, as drawn: every entry
+// shows a caption, and every separator stands between two groups of entries
+// with its line across the middle of its row (not at its foot, where it reads
+// as an empty row above a line).
+void MenusExpectNoEmptyRows(TECMenuItem* menu) {
+    ASSERT_NE(menu->ListWindow(), nullptr);
+    ASSERT_TRUE(menu->ListWindow()->isVisible());
+    const QImage drawn = menu->ListWindow()->ListImage();
+    const QPoint origin = menu->ListWindow()->ClientOrigin();
+    const QColor line(clMenuFrame & 0xFF, (clMenuFrame >> 8) & 0xFF, (clMenuFrame >> 16) & 0xFF);
+    std::vector<const TECMenuItem*> rows;
+    for (int i = 0; i < menu->GetCount(); ++i)
+        if (const TECMenuItem* item = menu->GetItem(i); item->Shown()) rows.push_back(item);
+    ASSERT_FALSE(rows.empty());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TECMenuItem* item = rows[i];
+        const TECItemRect& r = item->ItemRect();
+        SCOPED_TRACE("row " + std::to_string(i) + " (" + item->objectName().toStdString() + ")");
+        if (item->Kind() != TECItemKind::ikSeparator) {
+            EXPECT_FALSE(SplitAccelerator(item->Caption()).Text.trimmed().isEmpty());
+            continue;
+        }
+        EXPECT_GT(i, 0u) << "a separator first";
+        EXPECT_LT(i + 1, rows.size()) << "a separator last";
+        if (i > 0) {
+            EXPECT_NE(rows[i - 1]->Kind(), TECItemKind::ikSeparator) << "two separators in a row";
+        }
+        // The rows of the separator's line, looked for in the middle of its row.
+        const int x = origin.x() + (r.Left + r.Right) / 2;
+        std::vector<int> lines;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            if (drawn.pixelColor(x, origin.y() + y) == line) lines.push_back(y);
+        ASSERT_EQ(lines.size(), 1u) << "its line is not drawn once inside its row";
+        EXPECT_LE(std::abs(lines.front() - (r.Top + r.Bottom) / 2), 1)
+            << "its line at " << lines.front() - r.Top << " of " << r.Bottom - r.Top;
+    }
+}
+
+// The Edit menu (with its "Special paste" submenu) and the Document menu
+// opened from the menu bar with the mouse, a score open: no empty rows.
+TEST_F(MenusTest, TheEditAndDocumentMenusShowNoEmptyRows) {
+    TFProgramModule& form = ShowMainForm(MakeCommandForm(), 1200, 800);
+    AddDocument();
+    QApplication::processEvents();
+    TECMenuItem* bar = form.MMProgramModule->Item();
+    const auto clickOn = [](QWidget* widget, const TECItemRect& r, QPoint origin) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          origin + QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        QApplication::processEvents();
+    };
+    for (const char* name : {"MIEdit", "MIDocument"}) {
+        SCOPED_TRACE(name);
+        TECMenuItem* menu = Child(bar, name);
+        ASSERT_NE(menu, nullptr);
+        clickOn(form.MMProgramModule, menu->ItemRect(), form.MMProgramModule->ClientOrigin());
+        MenusExpectNoEmptyRows(menu);
+        if (TECMenuItem* paste = Child(menu, "MISpecialPaste")) {
+            SCOPED_TRACE("Special paste");
+            clickOn(menu->ListWindow(), paste->ItemRect(), menu->ListWindow()->ClientOrigin());
+            MenusExpectNoEmptyRows(paste);
+        }
+        form.MMProgramModule->Escape();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
