@@ -15,6 +15,10 @@
 #include "editor/shell/stylebar.h"
 #include "editor/shell/toolpanel.h"
 #include "model/column.h"
+#include "layout/anchors.h"
+#include "layout/layoutrecords.h"
+#include "model/columnlayout.h"
+#include "model/lyric.h"
 #include "model/mark.h"
 #include "model/note.h"
 #include "editor/tools/popups/stylepopups.h"
@@ -27,6 +31,7 @@
 #include "scorewindow/window.h"
 #include "controls/menus/contextmenu.h"
 #include "controls/menus/menuitem.h"
+#include "controls/menus/menuwindow.h"
 #include "controls/menus/popupmenu.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
@@ -672,6 +677,90 @@ TEST_F(TrackListTest, MovesOfPartsAndPiecesAreOneUndoStepEach) {
         piece = score.GetPiece(0);
         second = piece->GetPart(1);
     }
+}
+
+// A string quartet read from a file, with tempo words and a metronome mark
+// of the first violin above its second system: the cello moved up with its
+// row's menu (a right click, then Move up), the texts still stand above the
+// top staff of that system on the drawn page, and so after Undo.
+TEST_F(TrackListTest, TempoTextsStayAboveTheirSystemWhenAPartMovesUp) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(
+        form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/musicxml/quartet-tempo-words.xml", false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TQVScore& score = *editor.QVScore;
+    qv::TQVPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->GetPartCount(), 4);
+    auto partNames = [&] {
+        std::string names;
+        for (int p = 0; p < piece->GetPartCount(); ++p) names += piece->GetPart(p)->Name() + "/";
+        return names;
+    };
+    ASSERT_EQ(partNames(), "Violin I/Violin II/Viola/Violoncello/");
+
+    // The words (a text of a measure) and the metronome mark (a mark of the
+    // measure column) of measures 5 and 7: their boxes on the page stand
+    // between the last staff of the first system and the top staff of the
+    // second.
+    auto expectAboveSecondSystem = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const qv::TQVItem* words = nullptr;
+        for (int p = 0; p < piece->GetPartCount(); ++p)
+            for (const qv::TQVItem* item : piece->GetPart(p)->GetMeasure(4)->Items())
+                if (const auto* text = dynamic_cast<const qv::TQVLyric*>(item);
+                    text && item->ItemType() == qv::itExpression &&
+                    text->Lines == std::vector<std::string>{"Meno mosso e moderato"})
+                    words = item;
+        const qv::TQVItem* tempo = nullptr;
+        for (const qv::TQVItem* item : piece->GetColumn(6)->Items())
+            if (item->ItemType() == qv::itTempo) tempo = item;
+        ASSERT_NE(words, nullptr);
+        ASSERT_NE(tempo, nullptr);
+        for (const qv::TQVItem* item : {words, tempo}) {
+            SCOPED_TRACE(item == words ? "words" : "metronome mark");
+            ASSERT_NE(item->LayoutItem, nullptr);
+            const qv::TQVColumnLayout* column = item->LayoutItem->Column();
+            ASSERT_TRUE(column && column->System && column->System->Page);
+            const qv::TQVCalcSystem& system = *column->System;
+            ASSERT_GT(system.FirstStaffRow, 0) << "measures 5 and 7 stand in the second system";
+            const auto& rows = system.Page->Staves;
+            const qv::TQVCalcStaff& top = *rows[system.FirstStaffRow];
+            const qv::TQVCalcStaff& above = *rows[system.FirstStaffRow - 1];
+            EXPECT_EQ(item->LayoutItem->Row, &top) << "it hangs on the system's top row";
+            const qv::TQVCalcRect box = qv::AnchoredRect(*item->LayoutItem, item->LayoutItem->Rect, {});
+            EXPECT_LE(box.Bottom, top.Top) << "above the top staff";
+            EXPECT_GT(box.Top, above.Bottom) << "below the system before";
+        }
+    };
+    expectAboveSecondSystem("as read");
+
+    // A right click on the cello's row opens the track list's menu; a click
+    // on its Move up.
+    qv::TQVPart* cello = piece->GetPart(3);
+    ClickRow(editor, cello, qv::TrackColumn::Name);
+    qv::TECPropertyView& grid = *editor.PVTracks;
+    const QPoint at =
+        grid.CellRect(qv::TrackColumn::Name, editor.TrackRow(cello)->RowIndex() + grid.FixedRows()).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, at);
+    QApplication::processEvents();
+    ASSERT_TRUE(editor.CMTracks->Active()) << "the menu opened";
+    qv::TECSubMenu* popup = editor.CMTracks->PopupWindow();
+    ASSERT_NE(popup, nullptr);
+    const qv::TECItemRect& r = editor.MIMoveUp->ItemRect();
+    const QPoint entry = QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - popup->ScrollPosition()) +
+                         popup->ClientOrigin();
+    QTest::mouseMove(popup, entry);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, entry);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor.CMTracks->Active()) << "the menu closed";
+    ASSERT_EQ(partNames(), "Violin I/Violin II/Violoncello/Viola/");
+    expectAboveSecondSystem("after the move");
+
+    form.AUndo->trigger();
+    QApplication::processEvents();
+    piece = score.GetPiece(0);
+    ASSERT_EQ(partNames(), "Violin I/Violin II/Viola/Violoncello/");
+    expectAboveSecondSystem("after undo");
 }
 
 TEST_F(TrackListTest, VolumeAndPanCellsTakeTyping) {
