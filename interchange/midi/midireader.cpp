@@ -311,9 +311,13 @@ private:
     uint32_t TimeEntry(size_t index) const { return index < FTimes.size() ? FTimes[index] : FTimes.back(); }
     void SetTimeEntry(size_t index, uint32_t entry);
     int MeasureOf(int64_t tick, int64_t& start);
-    bool PastMeasureLimit(int64_t tick) {
-        int64_t start = 0;
-        return MeasureOf(std::max<int64_t>(tick, 0), start) >= TQVMidiReader::MaxMeasures;
+    // Whether an event at a tick lies past the measure limit: anything from
+    // the first tick after the last measure on, except what only ends there
+    // (a note-off, the end of its track), which a file of exactly the limit
+    // holds at its end.
+    bool PastMeasureLimit(int64_t tick, bool endsOnly) {
+        const int64_t limit = MeasureStartOf(TQVMidiReader::MaxMeasures);
+        return tick > limit || (tick == limit && !endsOnly);
     }
     int LengthOfMeasure(int index) const;
     int64_t Locate(int64_t tick, int& index);
@@ -506,7 +510,18 @@ void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
         const uint8_t first = data[pos];
         // Past the measure limit the track is read no further: the file is
         // too long, and nothing of it is kept from there on.
-        if ((first <= 0xF0 || first == 0xFF) && PastMeasureLimit(tick)) return StopTrack(tick);
+        const auto endsOnly = [&] {
+            if (first == 0xFF) return pos + 1 < count && data[pos + 1] == 0x2F;
+            size_t at = pos;
+            uint8_t running = status;
+            if (first & 0x80) {
+                running = first;
+                ++at;
+            }
+            if (running >> 4 == 0x8) return true;
+            return running >> 4 == 0x9 && at + 1 < count && (data[at + 1] & 0x7F) == 0;
+        };
+        if ((first <= 0xF0 || first == 0xFF) && PastMeasureLimit(tick, endsOnly())) return StopTrack(tick);
         if (first == 0xFF) {
             if (pos + 1 >= count) return damaged(kCutShort);
             const uint8_t type = data[pos + 1];
@@ -1007,7 +1022,8 @@ void TMidiImport::FindEnd() {
     const int index = MeasureOf(end, start);
     FLastLength = 0;
     if (index >= TQVMidiReader::MaxMeasures) {
-        FTooLong = true;
+        // A score that ends where the last measure ends is not too long.
+        if (end != MeasureStartOf(TQVMidiReader::MaxMeasures)) FTooLong = true;
         FLastIndex = TQVMidiReader::MaxMeasures - 1;
         return;
     }

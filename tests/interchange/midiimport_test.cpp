@@ -821,6 +821,26 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
              ASSERT_EQ(s.Notes(0).size(), 1u);
              EXPECT_EQ(s.Notes(0)[0].Key, 60);
          }},
+        // The limit itself: a note ending with measure 5,000 says nothing, a
+        // note struck on the first tick past it (or a meta event there) says so.
+        {"a note ending with measure 5,000 is kept without a word",
+         Smf({TTrack().Note(0, 60, Q).Note(4999 * 4 * Q + 2 * Q, 62, Q)}), "",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             ASSERT_EQ(s.Notes(0).size(), 2u);
+             EXPECT_EQ(s.Notes(0)[1].Measure, 4999);
+         }},
+        {"a note struck on the first tick past 5,000 measures is left out and said",
+         Smf({TTrack().Note(0, 60, Q).Note(4999 * 4 * Q + 3 * Q, 62, Q)}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             ASSERT_EQ(s.Notes(0).size(), 1u);
+         }},
+        {"a text on the first tick past 5,000 measures is said",
+         Smf({TTrack().Note(0, 60, Q).Meta(4999 * 4 * Q + 3 * Q, 0x01, "end")}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) { EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000); }},
         {"a file of 6,000 measures keeps its first 5,000 and says so",
          [] {
              TTrack track;
