@@ -25,6 +25,9 @@ constexpr int DrawnNaturalGlyph = 68;
 constexpr int DrawnFlatGlyph = 64;
 constexpr int DrawnSharpGlyph = 66;
 
+// The music-font characters of note heads (black, half, whole).
+constexpr int DrawnHeadGlyphs[] = {'5', '4', '*'};
+
 // A box on the page in pixels.
 struct TDrawnBox {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -68,10 +71,13 @@ struct TDrawnPage {
     qv::TQVScoreView View;
     std::vector<TDrawnBox> Glyphs;
     std::vector<TDrawnBox> VerticalLines;
+    std::vector<TDrawnBox> Shapes; // filled four-cornered shapes: stems and beams
 
     int Zoom = 100;
 
-    explicit TDrawnPage(const std::filesystem::path& path, int zoom = 100) : Zoom(zoom) {
+    // With a score scale, the score's staff size set as the document's
+    // properties set it once the file is open.
+    explicit TDrawnPage(const std::filesystem::path& path, int zoom = 100, double scale = 0) : Zoom(zoom) {
         View.SetScore(Score.get());
         View.Style = qv::TQVWindowStyle::wsExport;
         Score->BeginUpdate();
@@ -82,6 +88,12 @@ struct TDrawnPage {
             throw;
         }
         Score->EndUpdate();
+        if (scale > 0) Score->SetScale(scale);
+        // A negative scale: the size of the first staff, as its properties set it.
+        if (scale < 0) {
+            Score->GetPiece(0)->GetPart(0)->GetStaff(0)->SetScale(-scale);
+            Score->LayoutDriver()->RunLayout(0, -1, -1);
+        }
         Draw();
     }
     ~TDrawnPage() { View.SetScore(nullptr); }
@@ -92,6 +104,11 @@ struct TDrawnPage {
         for (const std::string& call : canvas.Calls()) {
             TDrawnBox box;
             if (call.rfind("DrawGlyph(", 0) == 0 && DrawnGlyphInk(call, box)) Glyphs.push_back(box);
+            double px[4], py[4];
+            if (std::sscanf(call.c_str(), "FillPolygon((%lf,%lf) (%lf,%lf) (%lf,%lf) (%lf,%lf))", &px[0],
+                            &py[0], &px[1], &py[1], &px[2], &py[2], &px[3], &py[3]) == 8)
+                Shapes.push_back({*std::min_element(px, px + 4), *std::min_element(py, py + 4),
+                                  *std::max_element(px, px + 4), *std::max_element(py, py + 4)});
             double x1, y1, x2, y2, width;
             if (std::sscanf(call.c_str(), "Line(%lf,%lf,%lf,%lf) pen(%*[^,],%lf", &x1, &y1, &x2, &y2,
                             &width) == 5 &&
@@ -201,6 +218,52 @@ TEST(DrawnMarks, NaturalsOfAKeyChangeStandApartAndClearOfTheBarLine) {
                     EXPECT_GE(sign.Left - naturals.back().Right, room) << "before the new key";
                     break;
                 }
+        }
+    }
+}
+
+namespace {
+
+// A measure of notes with naturals in three flats: a low C with a ledger
+// line, B, A flat and G.
+std::string DrawnNaturalsBeforeHeads() {
+    const std::string notes = NoteXml("C4", 1, "quarter", "<accidental>natural</accidental>") +
+                              NoteXml("B4", 1, "quarter", "<accidental>natural</accidental>") +
+                              NoteXml("Ab4", 1, "quarter") + NoteXml("G4", 1, "quarter");
+    return OnePart(
+        FirstMeasure(notes, "<key><fifths>-3</fifths></key><clef><sign>G</sign><line>2</line></clef>") +
+        MeasureXml(2, NoteXml("E5", 2, "half", "<accidental>natural</accidental>") +
+                          NoteXml("A4", 2, "half", "<accidental>natural</accidental>")));
+}
+
+} // namespace
+
+// A natural keeps its room before its note head when the staff is smaller:
+// at 70 % of the score's staff size (the document's) and of one staff's
+// size, as at full size.
+TEST(DrawnMarks, AccidentalsKeepTheirRoomBeforeTheirHeadsOnSmallerStaves) {
+    TDrawnFile file("drawn-small-staff.xml", DrawnNaturalsBeforeHeads());
+    for (const double scale : {0.0, 70.0, -70.0}) {
+        SCOPED_TRACE(scale);
+        for (int zoom : {100, 200}) {
+            SCOPED_TRACE(zoom);
+            TDrawnPage page(file.Path, zoom, scale);
+            const auto naturals = page.OnStaff(DrawnNaturalGlyph);
+            ASSERT_EQ(naturals.size(), 4u);
+            std::vector<TDrawnBox> heads;
+            for (int code : DrawnHeadGlyphs)
+                for (const TDrawnBox& h : page.OnStaff(code))
+                    heads.push_back(h);
+            for (const TDrawnBox& n : naturals) {
+                // The head right of the sign at its height.
+                const TDrawnBox* head = nullptr;
+                for (const TDrawnBox& h : heads)
+                    if (h.Left >= n.Left && h.Top < n.Bottom && n.Top < h.Bottom &&
+                        (!head || h.Left < head->Left))
+                        head = &h;
+                ASSERT_NE(head, nullptr);
+                EXPECT_GE(head->Left - n.Right, page.StaffSpace() / 5) << "the natural at " << n.Left;
+            }
         }
     }
 }
