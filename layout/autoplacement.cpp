@@ -475,6 +475,10 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
         search.Box = mode == 1 ? StartPointBox(ends) : EndPointBox(ends);
     } else {
         search.Box = AnchoredRect(item, CollisionRect(ctx, item), page);
+        // A tempo mark keeps half a space clear of the staff's lines and of
+        // the stems, beams and heads under it: what comes nearer is in its way.
+        if (item.Item->ItemType() == itTempo)
+            search.Box.Bottom = ClampI32(int64_t{search.Box.Bottom} + row->LineDistance / 2);
     }
     search.Start = search.Box;
 

@@ -194,7 +194,11 @@ void TNoteColumn::PlaceAccidental(TQVCalcItem* c, TQVMark& sign, TQVNote& note) 
     }
     const int k = note.FLine * FState.StaffSpace / 2;
     const int dy = ScaledOffset(FCtx, sign.Data().I16(MarkRec::OffsetY)) + k;
-    r.Left += gap / 2 + ScaledOffset(FCtx, sign.Data().I16(MarkRec::OffsetX));
+    // Half the gap after the sign stands between it and its head, at the
+    // sign's size like the rest of its box (unscaled, a smaller sign would
+    // run into its head).
+    r.Left += ScaleRect(FCtx, gap / 2, 0, 0, 0, c->SizePercent).Left +
+              ScaledOffset(FCtx, sign.Data().I16(MarkRec::OffsetX));
     r.Top += dy;
     r.Bottom += dy;
     r.Right = r.Left + r.Right;

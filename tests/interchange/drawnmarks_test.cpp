@@ -25,10 +25,14 @@ constexpr int DrawnNaturalGlyph = 68;
 constexpr int DrawnFlatGlyph = 64;
 constexpr int DrawnSharpGlyph = 66;
 
+// The music-font characters of note heads (black, half, whole).
+constexpr int DrawnHeadGlyphs[] = {'5', '4', '*'};
+
 // A box on the page in pixels.
 struct TDrawnBox {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Code = 0; // the glyph's character; 0 for a line
+    int Code = 0;     // the glyph's character; 0 for a line
+    std::string Text; // a text's characters
 };
 
 bool DrawnBoxesMeet(const TDrawnBox& a, const TDrawnBox& b) {
@@ -61,6 +65,31 @@ bool DrawnGlyphInk(const std::string& call, TDrawnBox& box) {
     return true;
 }
 
+// The box of a text call "TextOut(x,y,"text") font(Name,10pt@96,...)" of
+// digits and signs: its advance, from the top the call gives down to the
+// baseline.
+bool DrawnTextInk(const std::string& call, TDrawnBox& box) {
+    double x = 0, y = 0;
+    if (std::sscanf(call.c_str(), "TextOut(%lf,%lf", &x, &y) != 2) return false;
+    const size_t open = call.find('"'), close = call.find('"', open + 1);
+    const size_t at = call.find("font(", close);
+    if (open == std::string::npos || close == std::string::npos || at == std::string::npos) return false;
+    const size_t comma = call.find(',', at);
+    qv::TQVFont font;
+    font.Name = call.substr(at + 5, comma - at - 5);
+    const std::string size = call.substr(comma + 1, call.find_first_of(",)", comma + 1) - comma - 1);
+    font.Size = std::atof(size.c_str());
+    if (const size_t ppi = size.find('@'); ppi != std::string::npos)
+        font.PixelsPerInch = std::atoi(size.c_str() + ppi + 1);
+    static qv::TQVCanvas measure(96);
+    measure.SetFont(font);
+    const std::string text = call.substr(open + 1, close - open - 1);
+    const auto metrics = measure.TextMetrics();
+    // Digits and signs stand on the baseline: the ink ends there.
+    box = {x, y, x + measure.TextWidthF(text), y + metrics.Ascent, 0, text};
+    return true;
+}
+
 // A file opened as the program opens a document (one update batch), and its
 // first page drawn as an export draws it.
 struct TDrawnPage {
@@ -68,10 +97,14 @@ struct TDrawnPage {
     qv::TQVScoreView View;
     std::vector<TDrawnBox> Glyphs;
     std::vector<TDrawnBox> VerticalLines;
+    std::vector<TDrawnBox> Shapes; // filled four-cornered shapes: stems and beams
+    std::vector<TDrawnBox> Texts;  // the ink of the texts drawn in a text font
 
     int Zoom = 100;
 
-    explicit TDrawnPage(const std::filesystem::path& path, int zoom = 100) : Zoom(zoom) {
+    // With a score scale, the score's staff size set as the document's
+    // properties set it once the file is open.
+    explicit TDrawnPage(const std::filesystem::path& path, int zoom = 100, double scale = 0) : Zoom(zoom) {
         View.SetScore(Score.get());
         View.Style = qv::TQVWindowStyle::wsExport;
         Score->BeginUpdate();
@@ -82,6 +115,12 @@ struct TDrawnPage {
             throw;
         }
         Score->EndUpdate();
+        if (scale > 0) Score->SetScale(scale);
+        // A negative scale: the size of the first staff, as its properties set it.
+        if (scale < 0) {
+            Score->GetPiece(0)->GetPart(0)->GetStaff(0)->SetScale(-scale);
+            Score->LayoutDriver()->RunLayout(0, -1, -1);
+        }
         Draw();
     }
     ~TDrawnPage() { View.SetScore(nullptr); }
@@ -92,6 +131,12 @@ struct TDrawnPage {
         for (const std::string& call : canvas.Calls()) {
             TDrawnBox box;
             if (call.rfind("DrawGlyph(", 0) == 0 && DrawnGlyphInk(call, box)) Glyphs.push_back(box);
+            if (call.rfind("TextOut(", 0) == 0 && DrawnTextInk(call, box)) Texts.push_back(box);
+            double px[4], py[4];
+            if (std::sscanf(call.c_str(), "FillPolygon((%lf,%lf) (%lf,%lf) (%lf,%lf) (%lf,%lf))", &px[0],
+                            &py[0], &px[1], &py[1], &px[2], &py[2], &px[3], &py[3]) == 8)
+                Shapes.push_back({*std::min_element(px, px + 4), *std::min_element(py, py + 4),
+                                  *std::max_element(px, px + 4), *std::max_element(py, py + 4)});
             double x1, y1, x2, y2, width;
             if (std::sscanf(call.c_str(), "Line(%lf,%lf,%lf,%lf) pen(%*[^,],%lf", &x1, &y1, &x2, &y2,
                             &width) == 5 &&
@@ -202,5 +247,140 @@ TEST(DrawnMarks, NaturalsOfAKeyChangeStandApartAndClearOfTheBarLine) {
                     break;
                 }
         }
+    }
+}
+
+namespace {
+
+// A measure of notes with naturals in three flats: a low C with a ledger
+// line, B, A flat and G.
+std::string DrawnNaturalsBeforeHeads() {
+    const std::string notes = NoteXml("C4", 1, "quarter", "<accidental>natural</accidental>") +
+                              NoteXml("B4", 1, "quarter", "<accidental>natural</accidental>") +
+                              NoteXml("Ab4", 1, "quarter") + NoteXml("G4", 1, "quarter");
+    return OnePart(
+        FirstMeasure(notes, "<key><fifths>-3</fifths></key><clef><sign>G</sign><line>2</line></clef>") +
+        MeasureXml(2, NoteXml("E5", 2, "half", "<accidental>natural</accidental>") +
+                          NoteXml("A4", 2, "half", "<accidental>natural</accidental>")));
+}
+
+} // namespace
+
+// A natural keeps its room before its note head when the staff is smaller:
+// at 70 % of the score's staff size (the document's) and of one staff's
+// size, as at full size.
+TEST(DrawnMarks, AccidentalsKeepTheirRoomBeforeTheirHeadsOnSmallerStaves) {
+    TDrawnFile file("drawn-small-staff.xml", DrawnNaturalsBeforeHeads());
+    for (const double scale : {0.0, 70.0, -70.0}) {
+        SCOPED_TRACE(scale);
+        for (int zoom : {100, 200}) {
+            SCOPED_TRACE(zoom);
+            TDrawnPage page(file.Path, zoom, scale);
+            const auto naturals = page.OnStaff(DrawnNaturalGlyph);
+            ASSERT_EQ(naturals.size(), 4u);
+            std::vector<TDrawnBox> heads;
+            for (int code : DrawnHeadGlyphs)
+                for (const TDrawnBox& h : page.OnStaff(code))
+                    heads.push_back(h);
+            for (const TDrawnBox& n : naturals) {
+                // The head right of the sign at its height.
+                const TDrawnBox* head = nullptr;
+                for (const TDrawnBox& h : heads)
+                    if (h.Left >= n.Left && h.Top < n.Bottom && n.Top < h.Bottom &&
+                        (!head || h.Left < head->Left))
+                        head = &h;
+                ASSERT_NE(head, nullptr);
+                EXPECT_GE(head->Left - n.Right, page.StaffSpace() / 5) << "the natural at " << n.Left;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The drawn tempo mark of the first measure (its note and its text, the
+// first things drawn above the staff's top line at the measure's start)
+// keeps half a space clear of the staff, the stems and the beams under it.
+void ExpectDrawnTempoClear(const TDrawnPage& page) {
+    const double top = page.RowTop();
+    std::vector<TDrawnBox> tempo;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Text.rfind("=", 0) == 0 && t.Bottom < top + page.StaffSpace() &&
+            t.Top > top - 8 * page.StaffSpace())
+            tempo.push_back(t);
+    ASSERT_FALSE(tempo.empty()) << "the tempo's text";
+    const TDrawnBox& text = tempo.front();
+    for (const TDrawnBox& g : page.Glyphs)
+        if (g.Right > text.Left - 3 * page.StaffSpace() && g.Right <= text.Left + 1 &&
+            g.Bottom < top + page.StaffSpace() && g.Top < text.Bottom && text.Top < g.Bottom)
+            tempo.push_back(g);
+    ASSERT_GE(tempo.size(), 2u) << "the tempo's note";
+    const double room = page.StaffSpace() / 2 - 1;
+    for (const TDrawnBox& t : tempo) {
+        EXPECT_GE(top - t.Bottom, room) << "above the staff";
+        for (const TDrawnBox& s : page.Shapes)
+            if (s.Left < t.Right && t.Left < s.Right)
+                EXPECT_GE(s.Top - t.Bottom, room) << "a stem or beam at " << s.Left;
+    }
+}
+
+} // namespace
+
+// Tempo marks that MIDI and Guitar Pro files give their first measure stand
+// above the staff clear of the stems, beams and heads: a MIDI file's
+// set-tempo event over rising quarters (stems up, the last reaching over the
+// staff), over beamed eighths with their stems up, over eighths low in the
+// staff; a Guitar Pro file's first notes high on the first string; and the
+// shared MIDI and Guitar Pro files that open.
+TEST(DrawnMarks, ImportedTempoMarksStandClearOfTheFirstNotes) {
+    const std::vector<std::pair<std::vector<int>, int>> songs = {{{60, 64, 67, 72}, 96},
+                                                                 {{60, 64, 67, 72, 60, 64, 67, 72}, 48},
+                                                                 {{64, 65, 66, 67, 64, 65, 66, 67}, 48}};
+    for (const auto& [keys, length] : songs) {
+        SCOPED_TRACE(keys.front());
+        TTrack track;
+        track.Tempo(0, 60000000 / 28);
+        for (const int key : keys)
+            track.Note(0, key, static_cast<uint64_t>(length));
+        const auto bytes = Smf({track});
+        TDrawnFile file("drawn-tempo.mid", std::string(bytes.begin(), bytes.end()));
+        TDrawnPage page(file.Path);
+        ExpectDrawnTempoClear(page);
+    }
+    gptest::GPSong song;
+    std::vector<gptest::GPBeat> beats;
+    for (const int fret : {5, 7, 8, 10}) {
+        gptest::GPBeat beat;
+        gptest::GPNote note;
+        note.String = 1;
+        note.Fret = fret;
+        beat.Notes = {note};
+        beats.push_back(beat);
+    }
+    song.Beats = {{beats}};
+    const auto bytes = gptest::Bytes(song);
+    TDrawnFile tab("drawn-tempo.gp4", std::string(bytes.begin(), bytes.end()));
+    TDrawnPage page(tab.Path);
+    ExpectDrawnTempoClear(page);
+
+    std::vector<std::filesystem::path> shared;
+    for (const std::string folder :
+         {std::string(QV_GUITARPRO_SUITE_DIR), std::string(QV_MIDI_SUITE_DIR) + "/midi"})
+        if (std::filesystem::is_directory(folder))
+            for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+                if (const auto ext = e.path().extension(); ext == ".mid" || ext == ".gp3" || ext == ".gp4")
+                    shared.push_back(e.path());
+    for (const auto& path : shared) {
+        SCOPED_TRACE(path.filename().string());
+        std::unique_ptr<TDrawnPage> opened;
+        try {
+            opened = std::make_unique<TDrawnPage>(path);
+        } catch (const std::exception&) {
+            continue; // a file the readers refuse: their own tests say why
+        }
+        bool tempo = false;
+        for (const TDrawnBox& t : opened->Texts)
+            tempo = tempo || t.Text.rfind("=", 0) == 0;
+        if (tempo) ExpectDrawnTempoClear(*opened);
     }
 }
