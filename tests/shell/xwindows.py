@@ -84,6 +84,11 @@ def popup_windows():
         found = re.match(r"\s+(0x[0-9a-fA-F]+)", line)
         if not found or found.group(1) in managed:
             continue
+        # The listing gives each window's size: the many tiny helper
+        # windows are passed over without asking the server about each.
+        size = re.search(r"\s(\d+)x(\d+)[+-]", line)
+        if size and (int(size.group(1)) <= 3 or int(size.group(2)) <= 3):
+            continue
         details = info(found.group(1))
         if details["viewable"] and details["override"] and details["width"] > 3 and details["height"] > 3:
             popups.append(found.group(1))
