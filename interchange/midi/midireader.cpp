@@ -56,24 +56,26 @@ enum class TEventKind : uint8_t { Note, Lyric, KeySignature };
 // its measure, so nothing is ever left without an owner.
 struct TImportEvent {
     int64_t Start = 0;   // tick from the file's start; then within its measure
-    int Length = 0;      // sounding length (notes)
     // Until the measures are assigned: the place on the grid from the
     // score's start, and a note's written length; then the place within the
     // measure and the length still to be written.
     int Position = 0;
-    int Remaining = 0;
     // Lyrics: their text, in the import's list of texts. Notes struck and not
     // yet ended: the track that struck them.
     uint32_t TextIndex = 0;
+    // A note's sounding length and its length still to be written: both at
+    // most MaxNoteLength (they only shrink once set).
+    uint16_t Length = 0;
+    uint16_t Remaining = 0;
+    TEventKind Kind = TEventKind::Note;
+    uint8_t Key = 0;
+    uint8_t Velocity = 0;
+    uint8_t Pitch = 0;   // octave << 4 | step
     // The note written last for it; a continuation ties from it.
     TQVNote* Previous = nullptr;
     // A continuation over a bar line: the note it goes on from, whose voice
     // it keeps.
     TQVNote* AcrossBar = nullptr;
-    TEventKind Kind = TEventKind::Note;
-    uint8_t Key = 0;
-    uint8_t Velocity = 0;
-    uint8_t Pitch = 0;   // octave << 4 | step
     uint8_t Head = 0;    // drum head byte
     uint8_t Spelling = 0; // 52 for a black key
     uint8_t VoiceCode = 0;
@@ -90,8 +92,9 @@ struct TImportEvent {
     bool Restruck : 1 = false;
 };
 // One is kept for every note of the file until it is written: it stays
-// small (the texts of lyrics are kept beside the events).
-static_assert(sizeof(TImportEvent) <= 56);
+// small (the texts of lyrics are kept beside the events, the fields packed
+// without holes).
+static_assert(sizeof(TImportEvent) <= 48);
 
 // A volume (controller 7), pan (controller 10) or program change of a part.
 struct TMixerEvent {
@@ -1459,7 +1462,7 @@ void TMidiImport::FillVoice(TQVMeasure* measure, std::span<TImportEvent> bucket,
         group.clear();
         while (!taking.empty() && taking.front().first == t) {
             const uint32_t i = take();
-            d = std::min(d, bucket[i].Remaining);
+            d = std::min<int>(d, bucket[i].Remaining);
             group.push_back(i);
         }
         const bool more = !taking.empty();

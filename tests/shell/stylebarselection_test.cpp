@@ -77,6 +77,16 @@ protected:
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         QApplication::processEvents();
     }
+    // A left click in the middle of where a note or a text is drawn.
+    void ClickItem(TFFileEditor& editor, TQVItem& item) {
+        TQVWindow& window = *editor.QVWindow;
+        TQVCalcItem* entry = editor.QVScore->FindCalcItem(&item, window.FCursorPage);
+        ASSERT_NE(entry, nullptr);
+        const TQVPixelRect r = TQVWindow::NormalizeRect(window.CalcItemRect(*entry, entry->Rect, true));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        QApplication::processEvents();
+    }
     // A click on a check button of the bar, as the user gives it.
     void ClickBarButton(TECMenuItem& item) {
         const TECItemRect& r = item.ItemRect();
@@ -159,6 +169,87 @@ TEST_F(StyleBarSelectionTest, TheBarFollowsClickedTextsAndNewItemsKeepTheUsersSt
     window.ClearSelection(true);
     QApplication::processEvents();
     EXPECT_EQ(Bar().EFontSize->text(), "10");
+}
+
+// The Chords tab in multiple input enters its chord with a click on a note.
+// A chord symbol clicked on while the big bold title is selected (and shown
+// in the bar) is entered, and takes the user's own style as the one entered
+// with nothing selected, not the title's.
+TEST_F(StyleBarSelectionTest, AChordSymbolClickedWhileATitleIsSelectedTakesTheUsersStyle) {
+    TFFileEditor& editor = NewTitledScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    TQVText* title = PageText(score, "Sonatina");
+    ASSERT_NE(title, nullptr);
+    Restyle(*title, 24, 1);
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_H, Qt::Key_J});
+    score.Relayout(0, -1, -1);
+    QApplication::processEvents();
+    const std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+    ASSERT_EQ(notes.size(), 2u);
+    window.ClearSelection(true);
+    QApplication::processEvents();
+    Form->Settings().SetUseFontStyle(false);
+    Bar().SetFontSize(10);
+    Bar().SetFontStyle(16);
+
+    Tab(tlChords);
+    auto* chords = dynamic_cast<TQVChordsPanel*>(Form->ToolPanel(tlChords));
+    ASSERT_NE(chords, nullptr);
+    TFChords& palette = chords->Palette();
+    if (palette.QuickInput()) ClickMiddle(*palette.Button("CBQuick"));
+    ASSERT_FALSE(palette.QuickInput());
+    // The chord chosen: its button leaves the point tool.
+    ClickMiddle(*palette.Button("CBChordNote"));
+    ASSERT_FALSE(palette.PointDown());
+    auto enterOn = [&](TQVNote& note) -> TQVChord* {
+        const std::vector<TQVChord*> before = ChordSymbols(score);
+        ClickItem(editor, note);
+        for (TQVChord* chord : ChordSymbols(score))
+            if (std::find(before.begin(), before.end(), chord) == before.end()) return chord;
+        return nullptr;
+    };
+    TQVChord* plain = enterOn(*notes[0]);
+    ASSERT_NE(plain, nullptr) << "nothing selected";
+    EXPECT_EQ(plain->Data().U8(ChordRec::FontSize), 10);
+    EXPECT_EQ(plain->Data().U8(ChordRec::FontStyle) & 1, 0);
+
+    // The title selected with the point tool, then the chord chosen again.
+    ClickMiddle(*palette.Button("CBPoint"));
+    ASSERT_TRUE(palette.PointDown());
+    ClickItem(editor, *title);
+    ASSERT_TRUE(window.CanCopy());
+    ASSERT_EQ(Bar().EFontSize->text(), "24");
+    ASSERT_TRUE(Bar().MIBold->Checked());
+    ClickMiddle(*palette.Button("CBChordNote"));
+    ASSERT_EQ(Bar().EFontSize->text(), "24") << "the title is still selected";
+    TQVChord* withTitle = enterOn(*notes[1]);
+    ASSERT_NE(withTitle, nullptr) << "the title selected";
+    EXPECT_EQ(withTitle->Data().U8(ChordRec::FontSize), plain->Data().U8(ChordRec::FontSize));
+    EXPECT_EQ(withTitle->Data().U8(ChordRec::FontStyle), plain->Data().U8(ChordRec::FontStyle));
+    EXPECT_EQ(withTitle->FontName, plain->FontName);
+    EXPECT_EQ(score.FDefaultFontSize, 10);
+
+    // In quick input the chord key enters the chord at the cursor while the
+    // title stays selected: that symbol takes the user's style too.
+    ClickMiddle(*palette.Button("CBPoint"));
+    ClickItem(editor, *title);
+    ClickMiddle(*palette.Button("CBMultiply"));
+    ASSERT_TRUE(palette.QuickInput());
+    ASSERT_EQ(Bar().EFontSize->text(), "24");
+    const size_t entered = ChordSymbols(score).size();
+    Press(Qt::Key_N);
+    const std::vector<TQVChord*> all = ChordSymbols(score);
+    EXPECT_EQ(all.size(), entered + 1);
+    for (TQVChord* chord : all) {
+        EXPECT_EQ(chord->Data().U8(ChordRec::FontSize), plain->Data().U8(ChordRec::FontSize));
+        EXPECT_EQ(chord->Data().U8(ChordRec::FontStyle), plain->Data().U8(ChordRec::FontStyle));
+        EXPECT_EQ(chord->FontName, plain->FontName);
+    }
+    // The title keeps its own style.
+    EXPECT_EQ(title->Data().U8(TextRec::FontStyle) & 1, 1);
+    EXPECT_EQ(title->FontSize(), 24);
 }
 
 } // namespace
