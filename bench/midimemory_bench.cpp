@@ -115,7 +115,7 @@ void Import(benchmark::State& state, const std::vector<uint8_t>& bytes, double n
             try {
                 score.ImportMIDI(stream);
             } catch (const EQVError&) {
-                // A file past the measure limit ends with its message.
+                // A refused file ends with its message.
             }
             score.EndUpdate();
             state.PauseTiming();

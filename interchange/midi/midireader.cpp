@@ -2168,7 +2168,8 @@ void TMidiImport::Run(TQVStream& stream) {
         throw;
     }
     finish();
-    if (FTooLong) throw EQVError(TQVMidiReader::TooLong);
+    // What fits is kept and shown; the file's damage is said with it.
+    if (FTooLong) FScore.NoteReadProblem(TQVMidiReader::TooLong);
 }
 
 } // namespace

@@ -28,9 +28,9 @@ public:
     ~TQVMidiReader();
 
     // Reads the stream from its position to its end into the score's piece
-    // (made when the score has none). Raises "This is not a MIDI file",
-    // "The MIDI file is damaged: division 0" or, after building what fits,
-    // TooLong.
+    // (made when the score has none). Raises "This is not a MIDI file" or
+    // "The MIDI file is damaged: division 0"; a file longer than MaxMeasures
+    // keeps what fits and notes TooLong as a read problem of the score.
     void Load(TQVStream& stream);
 
     // Thousands of measures are more than any piece holds; a damaged time

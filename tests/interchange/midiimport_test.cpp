@@ -5,12 +5,14 @@
 #include "miditest.h"
 #include "musicxmltest.h"
 
+#include "interchange/midi/midireader.h"
 #include "model/measureitems.h"
 #include "model/midievent.h"
 #include "model/scoreview.h"
 #include "scorewindow/drawpage.h"
 #include "tests/support/tempdir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -919,7 +921,12 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TImported s(c.File);
-        EXPECT_EQ(s.Error, c.Error);
+        // What the reader says: the error that refuses the file, or that the
+        // file is longer than what is kept (the rest is shown).
+        const auto& problems = s.Score->ReadProblems;
+        const bool tooLong =
+            std::find(problems.begin(), problems.end(), qv::TQVMidiReader::TooLong) != problems.end();
+        EXPECT_EQ(s.Error.empty() && tooLong ? std::string(qv::TQVMidiReader::TooLong) : s.Error, c.Error);
         // A file that does not start as a MIDI file is refused before it is
         // read: the score stays as it was (a new one: no piece).
         const bool notMidi = c.File.size() < 4 || std::memcmp(c.File.data(), "MThd", 4) != 0;
