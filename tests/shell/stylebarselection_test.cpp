@@ -27,25 +27,10 @@ class StyleBarSelectionTest : public MusicWritingTest {
 protected:
     // A new score from the wizard with a title and a composer line.
     TFFileEditor& NewTitledScore() {
-        TFProgramModule& form = MakeCommandForm();
-        form.resize(1280, 800);
-        form.show();
-        {
-            TExecAnswer exec([](QDialog& dialog) {
-                auto* wizard = dynamic_cast<TFNewComposition*>(&dialog);
-                if (!wizard) return int(QDialog::Rejected);
-                wizard->MTitle->setPlainText("Sonatina");
-                wizard->MComposer->setPlainText("A. Composer");
-                return int(QDialog::Accepted);
-            });
-            form.ANew->trigger();
-        }
-        TFFileEditor* editor = form.ActiveEditor();
-        if (!editor || !editor->QVWindow) throw std::runtime_error("no new document");
-        QApplication::setActiveWindow(&form);
-        editor->QVWindow->setFocus();
-        QApplication::processEvents();
-        return *editor;
+        return NewScore([](TFNewComposition& wizard) {
+            wizard.MTitle->setPlainText("Sonatina");
+            wizard.MComposer->setPlainText("A. Composer");
+        });
     }
     TQVStyleBar& Bar() { return *Form->StyleBar(); }
     // The text of the first page whose first line is the given one.

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 
 #include <initializer_list>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -32,14 +33,18 @@ using namespace qv;
 class MusicWritingTest : public CommandFixture {
 protected:
     // A new score made with the wizard as it opens (one treble staff, 4/4),
-    // in the shown main form, its score window with the keyboard focus.
-    TFFileEditor& NewScore() {
+    // in the shown main form, its score window with the keyboard focus;
+    // fill, when given, first fills in the wizard's fields.
+    TFFileEditor& NewScore(const std::function<void(TFNewComposition&)>& fill = {}) {
         TFProgramModule& form = MakeCommandForm();
         form.resize(1280, 800);
         form.show();
         {
-            TExecAnswer exec([](QDialog& dialog) {
-                return dynamic_cast<TFNewComposition*>(&dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            TExecAnswer exec([&](QDialog& dialog) {
+                auto* wizard = dynamic_cast<TFNewComposition*>(&dialog);
+                if (!wizard) return int(QDialog::Rejected);
+                if (fill) fill(*wizard);
+                return int(QDialog::Accepted);
             });
             form.ANew->trigger();
         }
