@@ -45,7 +45,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace qv {
 
@@ -58,6 +60,9 @@ constexpr int kDefaultBrowserWidth = 250;
 // The window's normal size at a first start (it opens maximised).
 constexpr int kFirstWidth = 1024;
 constexpr int kFirstHeight = 720;
+// How long the window manager may go without moving or sizing an
+// un-maximised window before the window takes its normal place again.
+constexpr int kPlaceSettleMs = 150;
 constexpr int kLeftWidth = 265;
 constexpr int kTracksHeight = 252;
 
@@ -261,9 +266,51 @@ void TFViewerModule::showEvent(QShowEvent* event) {
     }
 }
 
+void TFViewerModule::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (!before.testFlag(Qt::WindowMaximized) || windowState().testFlag(Qt::WindowMaximized)) return;
+    // Un-maximised after the window had its maximised size: the window
+    // manager gives back the size the window was mapped with, which is the
+    // screen's when the window opened maximised. Once it has done so, the
+    // window takes its normal place itself; until then the sizes it goes
+    // through are not the normal place.
+    const bool shownMaximised = FShownMaximised;
+    FShownMaximised = false;
+    if (!shownMaximised || !isVisible() || windowState() != Qt::WindowNoState) return;
+    FRestoringPlace = true;
+    RestartPlaceTimer();
+}
+
+void TFViewerModule::RestartPlaceTimer() {
+    if (!FPlaceTimer) {
+        FPlaceTimer = new QTimer(this);
+        FPlaceTimer->setSingleShot(true);
+        FPlaceTimer->setInterval(kPlaceSettleMs);
+        connect(FPlaceTimer, &QTimer::timeout, this, [this] { RestoreNormalPlace(); });
+    }
+    FPlaceTimer->start();
+}
+
+void TFViewerModule::RestoreNormalPlace() {
+    if (!FRestoringPlace) return;
+    FRestoringPlace = false;
+    if (windowState() != Qt::WindowNoState || QRect(pos(), size()) == FNormalPlace) return;
+    const QRect place = FNormalPlace;
+    resize(place.size());
+    if (QWindow* window = windowHandle()) window->setFramePosition(place.topLeft());
+    else move(place.topLeft());
+}
+
 bool TFViewerModule::event(QEvent* event) {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
-        windowState() == Qt::WindowNoState) {
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (placed && isVisible() && windowState().testFlag(Qt::WindowMaximized) && event->type() == QEvent::Resize)
+        FShownMaximised = true;
+    // The window manager is still placing the un-maximised window: the
+    // normal place waits until it has done.
+    if (placed && FRestoringPlace) RestartPlaceTimer();
+    if (placed && isVisible() && windowState() == Qt::WindowNoState && !FRestoringPlace) {
         // Once the window manager has framed the window, the whole frame is
         // kept on the screen's free area too (the stored place knew only
         // the inside's size).

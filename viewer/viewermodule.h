@@ -354,6 +354,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -395,6 +396,16 @@ private:
     // Where the window's frame starts and the size of its inside while it
     // is neither maximised nor minimised (what "Bounds" stores).
     QRect FNormalPlace;
+    // The window had its maximised size while shown (a maximised state
+    // the platform merely reports, with no size of its own, does not count).
+    bool FShownMaximised = false;
+    // Un-maximised, the window waits until the window manager has given it
+    // a place (a while without moves and sizes) and then takes its normal
+    // place again; the places on the way are not the normal place.
+    bool FRestoringPlace = false;
+    QTimer* FPlaceTimer = nullptr;
+    void RestartPlaceTimer();
+    void RestoreNormalPlace();
     bool FPlaceApplied = false;
     bool FFrameFitted = false;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;

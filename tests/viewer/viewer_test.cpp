@@ -1015,6 +1015,58 @@ TEST_F(ViewerForm, FirstStartOpensMaximisedAndAStoredPlaceStaysOnTheScreen) {
     }
 }
 
+TEST_F(ViewerForm, UnMaximisedTheWindowTakesItsNormalPlaceAndKeepsIt) {
+    const QString ini = Shared->Folder + "QuavertonePagora.ini";
+    Shared->WriteBook("<xml><element name=Short kind=Quavertone>Scores/short.sfd</element></xml>");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored = QRect(30, 20, 400, 250).translated(available.topLeft());
+    struct TCase {
+        const char* Name;
+        std::string Bounds; // empty: a first start
+        std::optional<QRect> Normal; // none: the first start's size, its frame on the screen
+    };
+    const std::vector<TCase> cases = {
+        {"first start", "", std::nullopt},
+        {"stored place", std::to_string(stored.left()) + "," + std::to_string(stored.top()) + ",400,250", stored},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(ini);
+        if (!c.Bounds.empty()) {
+            qv::TQVSettingsStore settings(ini.toStdString());
+            settings.WriteRegString("FProgramModule", "Bounds", c.Bounds);
+            settings.WriteRegString("FProgramModule", "WindowState", "wsMaximized");
+        }
+        QRect normal;
+        {
+            TFViewerModule form(Start());
+            form.show();
+            QApplication::processEvents();
+            ASSERT_TRUE(form.isMaximized());
+            // Un-maximised, the window manager gives back the size the
+            // window was mapped with: the whole screen when it opened
+            // maximised.
+            form.setWindowState(Qt::WindowNoState);
+            form.setGeometry(available);
+            QTest::qWait(500);
+            normal = QRect(form.pos(), form.size());
+            if (c.Normal) {
+                EXPECT_EQ(normal, *c.Normal);
+            } else {
+                EXPECT_LE(form.width(), 1024);
+                EXPECT_LE(form.height(), 720);
+                EXPECT_LT(form.height(), available.height() - 20);
+                EXPECT_TRUE(available.contains(form.frameGeometry()));
+            }
+            form.close();
+        }
+        // That place is kept, in the normal state.
+        qv::TQVSettingsStore settings(ini.toStdString());
+        EXPECT_EQ(qv::ReadViewerBounds(settings.ReadRegString("FProgramModule", "Bounds", ""), QRect()), normal);
+        EXPECT_EQ(settings.ReadRegString("FProgramModule", "WindowState", ""), "wsNormal");
+    }
+}
+
 TEST_F(ViewerForm, ScoreWindowTakesNavigationKeysOnly) {
     auto form = Make();
     qv::TQVWindow& window = *form->CMWindow;
