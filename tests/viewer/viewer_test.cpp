@@ -690,6 +690,61 @@ TEST_F(ViewerForm, ListWidthOfTheBookLeavesThePane) {
     }
 }
 
+// The picture an icon of the tree shows (null for no icon).
+QImage ViewerTreeIconImage(const QIcon& icon) {
+    return icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(ViewerForm, EachEntryShowsTheIconOfItsFileOrKindAndAMissingFileSaysSo) {
+    const QString folder = Shared->Folder;
+    QFile::remove(folder + "Scores/plain");
+    ASSERT_TRUE(QFile::copy(folder + "Scores/short.sfd", folder + "Scores/plain"));
+    WriteFile(folder + "notes.unknownkind", "words");
+    // The folder comes first: its icon must not stand for the files after it.
+    auto form = Make("<xml>"
+                     "<element name=More kind=Folder><element name=Inner kind=Picture>cover.png</element></element>"
+                     "<element name=Plain kind=Quavertone>Scores/plain</element>"
+                     "<element name=Short kind=Quavertone>Scores/short.sfd</element>"
+                     "<element name=Gone kind=Quavertone>Scores/gone.sfd</element>"
+                     "<element name=GoneBare kind=Quavertone>Scores/gone</element>"
+                     "<element name=Cover kind=Picture>cover.png</element>"
+                     "<element name=GonePicture kind=Picture>gone.png</element>"
+                     "<element name=Unknown kind=Word>notes.unknownkind</element>"
+                     "<element name=Outside kind=Quavertone>../outside/x.sfd</element>"
+                     "</xml>");
+    const auto image = [&](const char* name) {
+        const auto found = form->Elements->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QImage() : ViewerTreeIconImage(found.front()->icon());
+    };
+    const QImage folderIcon = ViewerTreeIconImage(qv::ViewerIcon(qv::TViewerIcon::Folder));
+    const QImage missing = ViewerTreeIconImage(qv::ViewerIcon(qv::TViewerIcon::Missing));
+    ASSERT_FALSE(folderIcon.isNull());
+    ASSERT_FALSE(missing.isNull());
+    EXPECT_EQ(image("More"), folderIcon);
+    struct TCase {
+        const char* Name;
+        QImage Expected;
+    };
+    const std::vector<TCase> cases = {
+        // A file without an extension, or of a type nobody knows: the icon of its kind.
+        {"Plain", image("Short")},
+        {"Unknown", ViewerTreeIconImage(qv::FileTypeIcon("*.doc"))},
+        {"Inner", image("Cover")},
+        {"Gone", missing},
+        {"GoneBare", missing},
+        {"GonePicture", missing},
+        {"Outside", missing},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_FALSE(c.Expected.isNull()) << c.Name;
+        EXPECT_EQ(image(c.Name), c.Expected) << c.Name;
+    }
+    for (const char* name : {"Plain", "Short", "Cover", "Inner", "Unknown"}) {
+        EXPECT_NE(image(name), folderIcon) << name;
+        EXPECT_NE(image(name), missing) << name;
+    }
+}
+
 // Pixels of one colour in a picture of the widget.
 int CountColour(QWidget& widget, QRgb colour) {
     const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
