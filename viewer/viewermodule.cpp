@@ -584,8 +584,16 @@ void TFViewerModule::CreateControls() {
         }
     });
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
-    connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
         if (FSelectingQuietly) return;
+        // A mouse press makes the entry current before the tree highlights
+        // it: the highlight moves first, so that a message the entry gives
+        // stands beside the entry it is about.
+        if (current.isValid() && !TVElements->selectionModel()->isSelected(current)) {
+            TVElements->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            TVElements->viewport()->repaint();
+        }
         try {
             TVElementsChanging();
             TVElementsChange();

@@ -47,6 +47,7 @@
 #include <QProcess>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,7 @@ protected:
         start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
         start.Message = [this](const std::string& caption, const std::string& text) {
             Messages.push_back(caption + ": " + text);
+            if (OnMessage) OnMessage();
         };
         return start;
     }
@@ -180,6 +182,8 @@ protected:
 
     static TViewerFolder* Shared;
     std::vector<std::string> Messages;
+    // Runs as each message opens.
+    std::function<void()> OnMessage;
 };
 
 TViewerFolder* ViewerForm::Shared = nullptr;
@@ -953,6 +957,30 @@ TEST_F(ViewerForm, DamagedFilesShowWhatCouldBeReadAndSaySoOnce) {
             EXPECT_EQ(Messages, c.Says.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Says})
                 << c.File;
         }
+}
+
+TEST_F(ViewerForm, AMessageOfAClickedEntryOpensOnceTheTreeHighlightsIt) {
+    const QByteArray midi = TwoTrackMidi(64);
+    WriteFile(Shared->Folder + "cut.mid", midi.left(midi.size() / 3));
+    auto form = Make("<xml><element name=Short kind=Quavertone>Scores/short.sfd</element>"
+                     "<element name=Cut kind=Quavertone>cut.mid</element></xml>");
+    QTreeView& tree = *form->TVElements;
+    const QModelIndex cut = form->Elements->index(1, 0);
+    // What the tree showed when the message opened.
+    bool cutHighlighted = false;
+    bool shortHighlighted = true;
+    Messages.clear();
+    OnMessage = [&] {
+        cutHighlighted = tree.selectionModel()->isSelected(cut);
+        shortHighlighted = tree.selectionModel()->isSelected(form->Elements->index(0, 0));
+    };
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualRect(cut).center());
+    QApplication::processEvents();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(cutHighlighted);
+    EXPECT_FALSE(shortHighlighted);
+    EXPECT_EQ(tree.currentIndex(), cut);
+    OnMessage = nullptr;
 }
 
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
