@@ -24,6 +24,10 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QPainter>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QGridLayout>
@@ -45,7 +49,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace qv {
 
@@ -58,6 +64,9 @@ constexpr int kDefaultBrowserWidth = 250;
 // The window's normal size at a first start (it opens maximised).
 constexpr int kFirstWidth = 1024;
 constexpr int kFirstHeight = 720;
+// How long the window manager may go without moving or sizing an
+// un-maximised window before the window takes its normal place again.
+constexpr int kPlaceSettleMs = 150;
 constexpr int kLeftWidth = 265;
 constexpr int kTracksHeight = 252;
 
@@ -101,7 +110,82 @@ QString LowerSuffix(const std::string& path) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
+// A sheet of music: the icon of scores, whose type the desktop does not know.
+QIcon ScoreIcon() {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 16.0, size / 16.0);
+        p.setPen(QPen(QColor(90, 95, 110), 1));
+        p.setBrush(QColor(252, 252, 246));
+        p.drawRect(QRectF(2.5, 0.5, 11, 15));
+        p.setPen(QPen(QColor(120, 130, 150), 0.8));
+        for (int line = 0; line < 5; ++line) p.drawLine(QPointF(4, 3.5 + 2 * line), QPointF(12, 3.5 + 2 * line));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 45, 60));
+        p.drawEllipse(QPointF(7, 11.5), 1.8, 1.3);
+        p.fillRect(QRectF(8.3, 6, 0.9, 5.5), QColor(40, 45, 60));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// A document crossed out in red: the file of the entry cannot be shown.
+QIcon MissingFileIcon(const QIcon& document) {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(0.55);
+        document.paint(&p, QRect(0, 0, size, size));
+        p.setOpacity(1);
+        p.scale(size / 16.0, size / 16.0);
+        p.setPen(QPen(QColor(255, 255, 255), 4.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8.5, 8.5), QPointF(14, 14));
+        p.drawLine(QPointF(14, 8.5), QPointF(8.5, 14));
+        p.setPen(QPen(QColor(200, 30, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8.5, 8.5), QPointF(14, 14));
+        p.drawLine(QPointF(14, 8.5), QPointF(8.5, 14));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
+
+QIcon ViewerIcon(TViewerIcon which) {
+    static QFileIconProvider provider;
+    switch (which) {
+    case TViewerIcon::Folder:
+        return provider.icon(QAbstractFileIconProvider::Folder);
+    case TViewerIcon::Document:
+        return provider.icon(QAbstractFileIconProvider::File);
+    case TViewerIcon::Score:
+        return ScoreIcon();
+    case TViewerIcon::Missing:
+        return MissingFileIcon(provider.icon(QAbstractFileIconProvider::File));
+    }
+    return {};
+}
+
+QIcon FileTypeIcon(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix.isEmpty()) return {};
+    if (suffix == QLatin1String("sfd")) return ViewerIcon(TViewerIcon::Score);
+    static const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForFile(QFileInfo(fileName).fileName(), QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return {};
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    return icon.isNull() ? ViewerIcon(TViewerIcon::Document) : icon;
+}
 
 TFViewerModule* ViewerModule() { return GViewerModule; }
 
@@ -261,9 +345,51 @@ void TFViewerModule::showEvent(QShowEvent* event) {
     }
 }
 
+void TFViewerModule::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (!before.testFlag(Qt::WindowMaximized) || windowState().testFlag(Qt::WindowMaximized)) return;
+    // Un-maximised after the window had its maximised size: the window
+    // manager gives back the size the window was mapped with, which is the
+    // screen's when the window opened maximised. Once it has done so, the
+    // window takes its normal place itself; until then the sizes it goes
+    // through are not the normal place.
+    const bool shownMaximised = FShownMaximised;
+    FShownMaximised = false;
+    if (!shownMaximised || !isVisible() || windowState() != Qt::WindowNoState) return;
+    FRestoringPlace = true;
+    RestartPlaceTimer();
+}
+
+void TFViewerModule::RestartPlaceTimer() {
+    if (!FPlaceTimer) {
+        FPlaceTimer = new QTimer(this);
+        FPlaceTimer->setSingleShot(true);
+        FPlaceTimer->setInterval(kPlaceSettleMs);
+        connect(FPlaceTimer, &QTimer::timeout, this, [this] { RestoreNormalPlace(); });
+    }
+    FPlaceTimer->start();
+}
+
+void TFViewerModule::RestoreNormalPlace() {
+    if (!FRestoringPlace) return;
+    FRestoringPlace = false;
+    if (windowState() != Qt::WindowNoState || QRect(pos(), size()) == FNormalPlace) return;
+    const QRect place = FNormalPlace;
+    resize(place.size());
+    if (QWindow* window = windowHandle()) window->setFramePosition(place.topLeft());
+    else move(place.topLeft());
+}
+
 bool TFViewerModule::event(QEvent* event) {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
-        windowState() == Qt::WindowNoState) {
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (placed && isVisible() && windowState().testFlag(Qt::WindowMaximized) && event->type() == QEvent::Resize)
+        FShownMaximised = true;
+    // The window manager is still placing the un-maximised window: the
+    // normal place waits until it has done.
+    if (placed && FRestoringPlace) RestartPlaceTimer();
+    if (placed && isVisible() && windowState() == Qt::WindowNoState && !FRestoringPlace) {
         // Once the window manager has framed the window, the whole frame is
         // kept on the screen's free area too (the stored place knew only
         // the inside's size).
@@ -458,8 +584,16 @@ void TFViewerModule::CreateControls() {
         }
     });
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
-    connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
         if (FSelectingQuietly) return;
+        // A mouse press makes the entry current before the tree highlights
+        // it: the highlight moves first, so that a message the entry gives
+        // stands beside the entry it is about.
+        if (current.isValid() && !TVElements->selectionModel()->isSelected(current)) {
+            TVElements->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            TVElements->viewport()->repaint();
+        }
         try {
             TVElementsChanging();
             TVElementsChange();
@@ -544,9 +678,7 @@ void TFViewerModule::LoadBook(const std::string& fileName) {
         QStandardItem* item = pending.back();
         pending.pop_back();
         for (int i = 0; i < item->rowCount(); ++i) pending.push_back(item->child(i));
-        const int icon = item->data(BookStateIconRole).toInt();
-        if (item != Elements->invisibleRootItem() && icon >= 0 && icon < int(FIcons.size()))
-            item->setIcon(FIcons[size_t(icon)]);
+        if (item != Elements->invisibleRootItem()) item->setIcon(ElementIcon(*item));
     }
     // Selected without being shown: the caller shows it once.
     if (Elements->rowCount() > 0) {
@@ -557,16 +689,17 @@ void TFViewerModule::LoadBook(const std::string& fileName) {
 }
 
 int TFViewerModule::ElementStateIcon(const std::string& path) {
+    // Only a name with an extension tells its type: a file without one
+    // (and an entry without a file) shows the icon of its entry's kind.
     const QString extension = LowerSuffix(path);
+    if (extension.isEmpty()) return -1;
     const std::string key = extension.toStdString();
     if (const auto found = FExtensionIcons.find(key); found != FExtensionIcons.end()) return found->second;
     try {
-        // Relative to the program folder, never the current directory.
-        QString full = QString::fromStdString(path);
-        if (!QFileInfo(full).isAbsolute()) full = QString::fromStdString(ProgramFolder) + full;
-        static QFileIconProvider provider;
-        const QIcon icon = provider.icon(QFileInfo(full));
-        if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull())) return -1;
+        // By the name alone: the file is never opened here (a pipe would
+        // never answer), and a missing file gets the icon of its type too.
+        const QIcon icon = FileTypeIcon(QString::fromStdString(path));
+        if (icon.isNull()) return -1;
         FIcons.push_back(icon);
         const int index = int(FIcons.size()) - 1;
         FExtensionIcons[key] = index;
@@ -574,6 +707,25 @@ int TFViewerModule::ElementStateIcon(const std::string& path) {
     } catch (...) {
         return -1;
     }
+}
+
+QIcon TFViewerModule::ElementIcon(const QStandardItem& item) const {
+    const TBookElement element = BookElementOf(&item);
+    const int index = item.data(BookStateIconRole).toInt();
+    const QIcon typeIcon = index >= 0 && index < int(FIcons.size()) ? FIcons[size_t(index)] : QIcon();
+    const bool named = !QString::fromStdString(element.FileName).trimmed().isEmpty();
+    if (element.Kind == bkFolder || element.Kind > bkHtml) {
+        if (!named) return ViewerIcon(TViewerIcon::Folder);
+        return typeIcon.isNull() ? ViewerIcon(TViewerIcon::Document) : typeIcon;
+    }
+    // An entry whose file cannot be shown (missing, outside the book, a
+    // folder) says so at once.
+    TBookFileState state = TBookFileState::Missing;
+    const QString folder = QString::fromStdString(ProgramFolder);
+    const bool found = element.Kind == bkHtml ? BookHtmlUrl(folder, element.FileName, &state).isValid()
+                                              : !BookFilePath(folder, element.FileName, &state).isEmpty();
+    if (!found) return ViewerIcon(TViewerIcon::Missing);
+    return typeIcon.isNull() ? ViewerIcon(TViewerIcon::Document) : typeIcon;
 }
 
 void TFViewerModule::ClearElements() {

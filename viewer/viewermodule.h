@@ -212,8 +212,13 @@ public:
     // The full path of an element's file (kinds 1 to 6) inside the program
     // folder; empty when it leads out of it or does not exist.
     QString ElementPath(const TBookElement& element) const;
-    // The index of a file's icon in the tree's icons (by extension, cached); -1 none.
+    // The index of the icon of a file's type in the tree's icons (by its
+    // extension, cached); -1 when the name tells no type.
     int ElementStateIcon(const std::string& path);
+    // The icon a node shows: a folder's, its file's type or, when that is
+    // not known, its kind's; a document crossed out when its file cannot be
+    // shown (missing, outside the book).
+    QIcon ElementIcon(const QStandardItem& item) const;
     void ClearElements();
     void ShowElement();
     // The Word pane's Open: the document goes to the desktop's opener, and
@@ -354,6 +359,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -395,6 +401,16 @@ private:
     // Where the window's frame starts and the size of its inside while it
     // is neither maximised nor minimised (what "Bounds" stores).
     QRect FNormalPlace;
+    // The window had its maximised size while shown (a maximised state
+    // the platform merely reports, with no size of its own, does not count).
+    bool FShownMaximised = false;
+    // Un-maximised, the window waits until the window manager has given it
+    // a place (a while without moves and sizes) and then takes its normal
+    // place again; the places on the way are not the normal place.
+    bool FRestoringPlace = false;
+    QTimer* FPlaceTimer = nullptr;
+    void RestartPlaceTimer();
+    void RestoreNormalPlace();
     bool FPlaceApplied = false;
     bool FFrameFitted = false;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;
@@ -404,6 +420,14 @@ private:
     bool FSelectingTrack = false;
     int FValueColumn = 0;
 };
+
+// The icons of the element tree.
+enum class TViewerIcon { Folder, Document, Score, Missing };
+QIcon ViewerIcon(TViewerIcon which);
+// The icon of a file's type, by its extension alone (a score's own, else
+// the desktop theme's, else a plain document); null when the extension
+// tells no type.
+QIcon FileTypeIcon(const QString& fileName);
 
 // A stored "Bounds" value read over `current`: left, top and width each up
 // to its comma (kept when not a number), the height the rest; a left edge

@@ -144,7 +144,29 @@ first_window() {
     python3 "$windows" shot "$output/web-link-out.png"
     xdotool key Return
     sleep 1
-    kill "$pid"; wait "$pid" || true
+    # Un-maximised (a double click on the title bar), the first window takes
+    # its first normal size, not the screen's; closed so, it keeps that
+    # place and the normal state.
+    set -- $(xwininfo -id "$window" | awk '/Absolute upper-left [XY]/ {print $4}')
+    top=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= *//' | cut -d, -f3 | tr -d ' ')
+    xdotool mousemove $(($1 + 300)) $(($2 - ${top:-20} / 2)) click --repeat 2 --delay 80 1
+    i=0
+    until ! xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED; do
+      i=$((i + 1)); [ "$i" -lt 50 ] || fail "a double click on the title bar does not un-maximise"; sleep 0.2
+    done
+    sleep 2
+    size=$(xwininfo -id "$window" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}')
+    python3 "$windows" shot "$output/web-unmaximised.png"
+    [ "$size" = "1024x720" ] || fail "un-maximised after a first start the window is $size, not 1024x720"
+    xdotool windowfocus --sync "$window"
+    xdotool key alt+F4
+    i=0
+    while kill -0 "$pid" 2>/dev/null; do
+      i=$((i + 1)); [ "$i" -lt 50 ] || fail "Alt+F4 does not close the viewer"; sleep 0.2
+    done
+    ini="$web/config/Quavertone/QuavertonePagora/QuavertonePagora.ini"
+    grep -q 'WindowState=wsNormal' "$ini" || fail "the normal state is not kept: $(cat "$ini")"
+    grep -q 'Bounds=.*,1024,720' "$ini" || fail "the normal place is not kept: $(grep Bounds "$ini")"
     # A place above the screen, as the window once stored it.
     mkdir -p "$web/config/Quavertone/QuavertonePagora"
     printf '[FProgramModule]\nBounds="0,-20,1024,720"\nWindowState=wsNormal\n' \

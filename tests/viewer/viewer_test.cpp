@@ -47,6 +47,7 @@
 #include <QProcess>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,7 @@ protected:
         start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
         start.Message = [this](const std::string& caption, const std::string& text) {
             Messages.push_back(caption + ": " + text);
+            if (OnMessage) OnMessage();
         };
         return start;
     }
@@ -180,6 +182,8 @@ protected:
 
     static TViewerFolder* Shared;
     std::vector<std::string> Messages;
+    // Runs as each message opens.
+    std::function<void()> OnMessage;
 };
 
 TViewerFolder* ViewerForm::Shared = nullptr;
@@ -690,6 +694,61 @@ TEST_F(ViewerForm, ListWidthOfTheBookLeavesThePane) {
     }
 }
 
+// The picture an icon of the tree shows (null for no icon).
+QImage ViewerTreeIconImage(const QIcon& icon) {
+    return icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(ViewerForm, EachEntryShowsTheIconOfItsFileOrKindAndAMissingFileSaysSo) {
+    const QString folder = Shared->Folder;
+    QFile::remove(folder + "Scores/plain");
+    ASSERT_TRUE(QFile::copy(folder + "Scores/short.sfd", folder + "Scores/plain"));
+    WriteFile(folder + "notes.unknownkind", "words");
+    // The folder comes first: its icon must not stand for the files after it.
+    auto form = Make("<xml>"
+                     "<element name=More kind=Folder><element name=Inner kind=Picture>cover.png</element></element>"
+                     "<element name=Plain kind=Quavertone>Scores/plain</element>"
+                     "<element name=Short kind=Quavertone>Scores/short.sfd</element>"
+                     "<element name=Gone kind=Quavertone>Scores/gone.sfd</element>"
+                     "<element name=GoneBare kind=Quavertone>Scores/gone</element>"
+                     "<element name=Cover kind=Picture>cover.png</element>"
+                     "<element name=GonePicture kind=Picture>gone.png</element>"
+                     "<element name=Unknown kind=Word>notes.unknownkind</element>"
+                     "<element name=Outside kind=Quavertone>../outside/x.sfd</element>"
+                     "</xml>");
+    const auto image = [&](const char* name) {
+        const auto found = form->Elements->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QImage() : ViewerTreeIconImage(found.front()->icon());
+    };
+    const QImage folderIcon = ViewerTreeIconImage(qv::ViewerIcon(qv::TViewerIcon::Folder));
+    const QImage missing = ViewerTreeIconImage(qv::ViewerIcon(qv::TViewerIcon::Missing));
+    ASSERT_FALSE(folderIcon.isNull());
+    ASSERT_FALSE(missing.isNull());
+    EXPECT_EQ(image("More"), folderIcon);
+    struct TCase {
+        const char* Name;
+        QImage Expected;
+    };
+    const std::vector<TCase> cases = {
+        // A file without an extension, or of a type nobody knows: the icon of its kind.
+        {"Plain", image("Short")},
+        {"Unknown", ViewerTreeIconImage(qv::FileTypeIcon("*.doc"))},
+        {"Inner", image("Cover")},
+        {"Gone", missing},
+        {"GoneBare", missing},
+        {"GonePicture", missing},
+        {"Outside", missing},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_FALSE(c.Expected.isNull()) << c.Name;
+        EXPECT_EQ(image(c.Name), c.Expected) << c.Name;
+    }
+    for (const char* name : {"Plain", "Short", "Cover", "Inner", "Unknown"}) {
+        EXPECT_NE(image(name), folderIcon) << name;
+        EXPECT_NE(image(name), missing) << name;
+    }
+}
+
 // Pixels of one colour in a picture of the widget.
 int CountColour(QWidget& widget, QRgb colour) {
     const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -900,6 +959,30 @@ TEST_F(ViewerForm, DamagedFilesShowWhatCouldBeReadAndSaySoOnce) {
         }
 }
 
+TEST_F(ViewerForm, AMessageOfAClickedEntryOpensOnceTheTreeHighlightsIt) {
+    const QByteArray midi = TwoTrackMidi(64);
+    WriteFile(Shared->Folder + "cut.mid", midi.left(midi.size() / 3));
+    auto form = Make("<xml><element name=Short kind=Quavertone>Scores/short.sfd</element>"
+                     "<element name=Cut kind=Quavertone>cut.mid</element></xml>");
+    QTreeView& tree = *form->TVElements;
+    const QModelIndex cut = form->Elements->index(1, 0);
+    // What the tree showed when the message opened.
+    bool cutHighlighted = false;
+    bool shortHighlighted = true;
+    Messages.clear();
+    OnMessage = [&] {
+        cutHighlighted = tree.selectionModel()->isSelected(cut);
+        shortHighlighted = tree.selectionModel()->isSelected(form->Elements->index(0, 0));
+    };
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualRect(cut).center());
+    QApplication::processEvents();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(cutHighlighted);
+    EXPECT_FALSE(shortHighlighted);
+    EXPECT_EQ(tree.currentIndex(), cut);
+    OnMessage = nullptr;
+}
+
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
     const QRect current(10, 20, 800, 600);
     struct TCase {
@@ -1012,6 +1095,58 @@ TEST_F(ViewerForm, FirstStartOpensMaximisedAndAStoredPlaceStaysOnTheScreen) {
         EXPECT_EQ(qv::ReadViewerBounds(settings.ReadRegString("FProgramModule", "Bounds", ""), QRect()), c.Normal)
             << c.Bounds;
         EXPECT_EQ(settings.ReadRegString("FProgramModule", "WindowState", ""), c.Maximised ? "wsMaximized" : "wsNormal");
+    }
+}
+
+TEST_F(ViewerForm, UnMaximisedTheWindowTakesItsNormalPlaceAndKeepsIt) {
+    const QString ini = Shared->Folder + "QuavertonePagora.ini";
+    Shared->WriteBook("<xml><element name=Short kind=Quavertone>Scores/short.sfd</element></xml>");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored = QRect(30, 20, 400, 250).translated(available.topLeft());
+    struct TCase {
+        const char* Name;
+        std::string Bounds; // empty: a first start
+        std::optional<QRect> Normal; // none: the first start's size, its frame on the screen
+    };
+    const std::vector<TCase> cases = {
+        {"first start", "", std::nullopt},
+        {"stored place", std::to_string(stored.left()) + "," + std::to_string(stored.top()) + ",400,250", stored},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(ini);
+        if (!c.Bounds.empty()) {
+            qv::TQVSettingsStore settings(ini.toStdString());
+            settings.WriteRegString("FProgramModule", "Bounds", c.Bounds);
+            settings.WriteRegString("FProgramModule", "WindowState", "wsMaximized");
+        }
+        QRect normal;
+        {
+            TFViewerModule form(Start());
+            form.show();
+            QApplication::processEvents();
+            ASSERT_TRUE(form.isMaximized());
+            // Un-maximised, the window manager gives back the size the
+            // window was mapped with: the whole screen when it opened
+            // maximised.
+            form.setWindowState(Qt::WindowNoState);
+            form.setGeometry(available);
+            QTest::qWait(500);
+            normal = QRect(form.pos(), form.size());
+            if (c.Normal) {
+                EXPECT_EQ(normal, *c.Normal);
+            } else {
+                EXPECT_LE(form.width(), 1024);
+                EXPECT_LE(form.height(), 720);
+                EXPECT_LT(form.height(), available.height() - 20);
+                EXPECT_TRUE(available.contains(form.frameGeometry()));
+            }
+            form.close();
+        }
+        // That place is kept, in the normal state.
+        qv::TQVSettingsStore settings(ini.toStdString());
+        EXPECT_EQ(qv::ReadViewerBounds(settings.ReadRegString("FProgramModule", "Bounds", ""), QRect()), normal);
+        EXPECT_EQ(settings.ReadRegString("FProgramModule", "WindowState", ""), "wsNormal");
     }
 }
 
