@@ -1,0 +1,118 @@
+// A quick title put in with the Design tab on the real main form, typed and
+// taken back step by step: at every step the systems in the window are
+// those of the score alone (the file saved and opened again), and with
+// every step taken back they are the systems the score had.
+#include "tests/shell/writingfixture.h"
+
+#include "controls/buttons/charbutton.h"
+#include "editor/shell/designpanel.h"
+#include "editor/tools/design.h"
+#include "layout/layoutrecords.h"
+#include "model/columnlayout.h"
+#include "scorewindow/drawpage.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <sstream>
+
+namespace qvtest {
+namespace {
+
+class TitleUndoTest : public MusicWritingTest {
+protected:
+    TFDesign& TitleUndoPalette() {
+        auto* panel = dynamic_cast<TQVDesignPanel*>(Form->ToolPanel(tlDesign));
+        if (!panel) throw std::runtime_error("no design panel");
+        return panel->Palette();
+    }
+    // The measure number of the first measure of every system, page by
+    // page ("1 10 22 | 40 58").
+    static std::string TitleUndoSystems(const TQVScore& score) {
+        std::ostringstream out;
+        for (int p = 0; p < LaidOutPageCount(score); ++p) {
+            const TQVCalcPage* page = LaidOutPage(score, p);
+            if (p > 0) out << " |";
+            for (int s = 0; page && s < page->SystemCount && s < static_cast<int>(page->Systems.size()); ++s) {
+                const TQVCalcSystem& system = *page->Systems[s];
+                out << " " << (system.ColumnCount > 0 && system.Columns[0] ? system.Columns[0]->MeasureNumber : 0);
+            }
+        }
+        return out.str();
+    }
+    // The systems of the score as a file holds it: saved to a copy that is
+    // opened beside it and closed again.
+    std::string TitleUndoReopened(TQVScore& score) {
+        TFFileEditor* editor = Form->ActiveEditor();
+        const std::string copy = FilePath("title-undo-copy.sfd").string();
+        score.SaveToFile(copy);
+        if (!Form->OpenDocument(copy, false) || !Form->ActiveEditor() || Form->ActiveEditor() == editor)
+            return "not opened";
+        const std::string systems = TitleUndoSystems(*Form->ActiveEditor()->QVScore);
+        Form->AClose->trigger();
+        QApplication::processEvents();
+        return Form->ActiveEditor() == editor ? systems : "not closed";
+    }
+};
+
+// The example score the first start shows (systems at measures 1, 10, 22,
+// 40 and 58), with the caret in its first measure and in an empty measure
+// of a later system: there the title's measure column lengthens the piece
+// up to it, which moves the later systems, until Undo takes the title away.
+TEST_F(TitleUndoTest, AQuickTitleTypedAndTakenBackLeavesTheSystemsOfTheScore) {
+    MakeCommandForm();
+    Form->resize(1280, 800);
+    Form->show();
+    struct TCase {
+        const char* Name;
+        int Measure;
+    };
+    for (const TCase c : {TCase{"caret in the first measure", 0}, TCase{"caret in measure 47", 46}}) {
+        SCOPED_TRACE(c.Name);
+        const std::filesystem::path file = FilePath("example-" + std::to_string(c.Measure) + ".sfd");
+        std::filesystem::copy_file(std::filesystem::path(QV_PROGRAM_DIR) / "DemoFiles" / "Examples.ENU.sfd", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Form->OpenDocument(file.string(), false));
+        TFFileEditor* editor = Form->ActiveEditor();
+        ASSERT_TRUE(editor && editor->QVScore && editor->QVWindow);
+        TQVScore& score = *editor->QVScore;
+        TQVWindow& window = *editor->QVWindow;
+        QApplication::setActiveWindow(Form.get());
+        window.setFocus();
+        QApplication::processEvents();
+        const std::string before = TitleUndoSystems(score);
+        ASSERT_EQ(before, " 1 10 22 40 58");
+        window.SetCursorPosition(0, 0, 0, c.Measure, 0, 0, 0, window.FCursorLine);
+        QApplication::processEvents();
+
+        // The Title button in quick input puts the title at the caret and
+        // starts its editing; the keys type its text, Escape ends it.
+        Tab(tlDesign);
+        TFDesign& palette = TitleUndoPalette();
+        ASSERT_TRUE(palette.Quick());
+        const int steps = score.GetUndoCount();
+        ClickMiddle(*palette.Button("CBTitle"));
+        QApplication::processEvents();
+        for (const int key : {Qt::Key_O, Qt::Key_D, Qt::Key_E}) QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_GT(score.GetUndoCount(), steps);
+        if (c.Measure > 0) EXPECT_NE(TitleUndoSystems(score), before) << "the piece now reaches the title";
+        EXPECT_EQ(TitleUndoSystems(score), TitleUndoReopened(score)) << "with the title";
+
+        while (score.GetUndoCount() > steps) {
+            SCOPED_TRACE("undo, " + std::to_string(score.GetUndoCount() - steps) + " steps left");
+            Form->AUndo->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(TitleUndoSystems(score), TitleUndoReopened(score));
+        }
+        EXPECT_EQ(TitleUndoSystems(score), before) << "every step taken back";
+        Form->ASave->trigger();
+        Form->AClose->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(Form->ActiveEditor(), editor) << "closed";
+    }
+}
+
+} // namespace
+} // namespace qvtest
