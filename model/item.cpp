@@ -4,6 +4,12 @@
 #include "model/itemclasses.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/column.h"
+#include "model/movement.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/voice.h"
 #include "platform/base/exception.h"
 
 #include <algorithm>
@@ -19,7 +25,32 @@ TQVItem::TQVItem(TQVObject* owner) : FOwner(owner) { Register(); }
 
 TQVItem::TQVItem(TQVObject* owner, NoOwnerList) : FOwner(owner) {}
 
-TQVItem::~TQVItem() { Unregister(); }
+namespace {
+
+// The score an item's owner belongs to (nil for an item outside one).
+TQVScore* ScoreOfItemOwner(TQVObject* owner) {
+    if (!owner) return nullptr;
+    if (auto* score = dynamic_cast<TQVScore*>(owner)) return score;
+    if (auto* measure = dynamic_cast<TQVMeasure*>(owner)) return measure->Part() ? measure->Part()->Score() : nullptr;
+    if (auto* column = dynamic_cast<TQVColumn*>(owner)) return column->Score();
+    if (auto* part = dynamic_cast<TQVPart*>(owner)) return part->Score();
+    if (auto* piece = dynamic_cast<TQVPiece*>(owner)) return piece->Score();
+    if (auto* staff = dynamic_cast<TQVStaff*>(owner)) return staff->Score();
+    if (auto* voice = dynamic_cast<TQVVoice*>(owner)) return voice->Score();
+    return nullptr;
+}
+
+} // namespace
+
+TQVItem::~TQVItem() {
+    // A view editing this text in place lets go of it: a later item made
+    // at the same address is not taken for the edited one.
+    if (FItemType == itText || FItemType == itLyric || FItemType == itExpression || FItemType == itPartName)
+        if (TQVScore* score = ScoreOfItemOwner(FOwner))
+            for (int i = 0; i < score->GetWindowCount(); ++i)
+                if (TQVScoreView* view = score->GetWindow(i)) view->ForgetTextEditItem(this);
+    Unregister();
+}
 
 void TQVItem::Register() {
     FInOwnerList = false;

@@ -330,6 +330,10 @@ public:
     // values of the text caret and selection.
     virtual void SetTextEditItem(TQVItem* item) { FTextEditItem = item; }
     TQVItem* TextEditItem() const { return FTextEditItem; }
+    // The edited item is being freed: editing ends without touching it.
+    void ForgetTextEditItem(const TQVItem* item) {
+        if (item && item == FTextEditItem) FTextEditItem = nullptr;
+    }
     int32_t FTextEditValues[6] = {0, 0, 0, 0, 0, 0};
     void ReadTextEditValue(int index, TQVStream& s) { FTextEditValues[index] = s.ReadI32(); }
     // The six values in order: caret line and character, selection start

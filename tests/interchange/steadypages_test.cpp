@@ -147,6 +147,9 @@ void ExpectSteadyPages(const std::vector<std::filesystem::path>& files) {
                 edit.Kind, {edit.Text}, 0, edit.Kind == 1 ? 16 : 0);
             if (score.GetUndoCount() == steps) continue; // no place for it
             score.Undo(1);
+            // The view lets go of the text it was editing when the text goes
+            // (else a later item made at its address is drawn as edited).
+            EXPECT_EQ(s->View.TextEditItem(), nullptr) << edit.Name << " taken back, still edited";
             EXPECT_EQ(SteadyPagesDifference(fresh, s->Drawn()), "") << edit.Name << " inserted and taken back";
         }
 
