@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -110,14 +112,25 @@ QString LowerSuffix(const std::string& path) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// A sheet of music: the icon of scores, whose type the desktop does not know.
-QIcon ScoreIcon() {
+// An icon drawn at 16 and 32 pixels on a clear ground; draw paints one size
+// (its painter smooths edges).
+QIcon DrawnIcon(const std::function<void(QPainter&, int)>& draw) {
     QIcon icon;
     for (const int size : {16, 32}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
+        draw(p, size);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// A sheet of music: the icon of scores, whose type the desktop does not know.
+QIcon ScoreIcon() {
+    return DrawnIcon([](QPainter& p, int size) {
         p.scale(size / 16.0, size / 16.0);
         p.setPen(QPen(QColor(90, 95, 110), 1));
         p.setBrush(QColor(252, 252, 246));
@@ -128,20 +141,12 @@ QIcon ScoreIcon() {
         p.setBrush(QColor(40, 45, 60));
         p.drawEllipse(QPointF(7, 11.5), 1.8, 1.3);
         p.fillRect(QRectF(8.3, 6, 0.9, 5.5), QColor(40, 45, 60));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 // A document crossed out in red: the file of the entry cannot be shown.
 QIcon MissingFileIcon(const QIcon& document) {
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    return DrawnIcon([&](QPainter& p, int size) {
         p.setOpacity(0.55);
         document.paint(&p, QRect(0, 0, size, size));
         p.setOpacity(1);
@@ -152,10 +157,7 @@ QIcon MissingFileIcon(const QIcon& document) {
         p.setPen(QPen(QColor(200, 30, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(8.5, 8.5), QPointF(14, 14));
         p.drawLine(QPointF(14, 8.5), QPointF(8.5, 14));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 } // namespace

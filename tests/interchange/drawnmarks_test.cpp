@@ -35,10 +35,6 @@ struct TDrawnBox {
     std::string Text; // a text's characters
 };
 
-bool DrawnBoxesMeet(const TDrawnBox& a, const TDrawnBox& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 // The ink of a glyph call "DrawGlyph(x,y,code) font(Name,12pt@96,...)", measured
 // with the font the call names.
 bool DrawnGlyphInk(const std::string& call, TDrawnBox& box) {
@@ -347,18 +343,7 @@ TEST(DrawnMarks, ImportedTempoMarksStandClearOfTheFirstNotes) {
         TDrawnPage page(file.Path);
         ExpectDrawnTempoClear(page);
     }
-    gptest::GPSong song;
-    std::vector<gptest::GPBeat> beats;
-    for (const int fret : {5, 7, 8, 10}) {
-        gptest::GPBeat beat;
-        gptest::GPNote note;
-        note.String = 1;
-        note.Fret = fret;
-        beat.Notes = {note};
-        beats.push_back(beat);
-    }
-    song.Beats = {{beats}};
-    const auto bytes = gptest::Bytes(song);
+    const auto bytes = gptest::Bytes(gptest::FirstStringRun({5, 7, 8, 10}));
     TDrawnFile tab("drawn-tempo.gp4", std::string(bytes.begin(), bytes.end()));
     TDrawnPage page(tab.Path);
     ExpectDrawnTempoClear(page);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,22 @@ inline std::vector<uint8_t> Bytes(const GPSong& song) {
     GPWriter writer;
     writer.Write(song);
     return writer.Bytes;
+}
+
+// A one-measure song of single notes on the first string, one a beat.
+inline GPSong FirstStringRun(std::initializer_list<int> frets) {
+    GPSong song;
+    std::vector<GPBeat> beats;
+    for (const int fret : frets) {
+        GPBeat beat;
+        GPNote note;
+        note.String = 1;
+        note.Fret = fret;
+        beat.Notes = {note};
+        beats.push_back(beat);
+    }
+    song.Beats = {{beats}};
+    return song;
 }
 
 // A score with a view that reads Guitar Pro bytes as the load routine does.

@@ -424,18 +424,7 @@ TEST(ImportedPages, TempoMarksOfMidiAndGuitarProFilesStandClearOfTheNotes) {
     const auto fromMidi = TOpened::File(midi.Path);
     ExpectTempoMarkClear(*fromMidi);
 
-    gptest::GPSong song;
-    std::vector<gptest::GPBeat> beats;
-    for (const int fret : {15, 17, 19, 20}) {
-        gptest::GPBeat beat;
-        gptest::GPNote note;
-        note.String = 1;
-        note.Fret = fret;
-        beat.Notes = {note};
-        beats.push_back(beat);
-    }
-    song.Beats = {{beats}};
-    TTempFile tab("imported-tempo.gp4", gptest::Bytes(song));
+    TTempFile tab("imported-tempo.gp4", gptest::Bytes(gptest::FirstStringRun({15, 17, 19, 20})));
     const auto fromTab = TOpened::File(tab.Path);
     ExpectTempoMarkClear(*fromTab);
 }

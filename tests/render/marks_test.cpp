@@ -24,16 +24,19 @@ void Select(OneStaff& s, TQVCalcItem& item) {
     s.view.FSelPieces.back()->GetMeasureList(0).push_back(&item);
 }
 
-// The width a glyph of the music font takes at 18 points, in whole pixels.
-int GlyphPx(uint8_t code) {
+// The width a glyph of the music font takes at 18 points, in pixels.
+double GlyphWidth(uint8_t code) {
     TQVCanvas canvas;
     TQVFont font;
     font.Name = MusicFontName;
     font.Size = 18;
     font.PixelsPerInch = 96;
     canvas.SetFont(font);
-    return static_cast<int>(Round(canvas.GlyphWidthF(code)));
+    return canvas.GlyphWidthF(code);
 }
+
+// The same in whole pixels.
+int GlyphPx(uint8_t code) { return static_cast<int>(Round(GlyphWidth(code))); }
 
 // The y of a TextOut call.
 std::string TextY(const std::string& call) {
@@ -207,15 +210,7 @@ TEST(KeySignatures, SharpsAndFlatsByClef) {
 
 // The x of the k-th of a row of naturals from 120: a natural's width, the
 // unit between signs and two units more apart, each at its whole pixel.
-int NaturalX(int k) {
-    TQVCanvas canvas;
-    TQVFont font;
-    font.Name = MusicFontName;
-    font.Size = 18;
-    font.PixelsPerInch = 96;
-    canvas.SetFont(font);
-    return 120 + static_cast<int>(Round(k * (canvas.GlyphWidthF('D') + 3)));
-}
+int NaturalX(int k) { return 120 + static_cast<int>(Round(k * (GlyphWidth('D') + 3))); }
 
 TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
     KeyCase change(1);
