@@ -84,6 +84,34 @@ TQVCalcItem* FindOnPage(const TQVCalcPage& page, const TQVItem* item, bool inCol
     return nullptr;
 }
 
+// The first laid-out page that shows a column at or after the lowest
+// column a piece had made or taken out since the last layout
+// (TQVPiece::FirstAlteredColumn); -1 when no page does.
+int AlteredColumnsPage(const TQVLayoutEngine& engine) {
+    const TQVScore& score = engine.Score();
+    const int pages = std::min<int>(engine.FCalcPageCount, static_cast<int>(engine.FCalcPages.size()));
+    int found = -1;
+    for (int p = 0; p < score.GetPieceCount(); ++p) {
+        const TQVPiece* piece = score.GetPiece(p);
+        const int column = piece->FirstAlteredColumn();
+        if (column < 0) continue;
+        for (int i = 0; i < pages && (found < 0 || i < found); ++i) {
+            const TQVCalcPage& page = *engine.FCalcPages[static_cast<size_t>(i)];
+            const size_t systems = std::min<size_t>(page.SystemCount, page.Systems.size());
+            bool shown = false;
+            for (size_t s = 0; s < systems && !shown; ++s) {
+                const TQVCalcSystem& system = *page.Systems[s];
+                shown = system.Piece == piece && int{system.FirstColumn} + system.ColumnCount > column;
+            }
+            if (shown) {
+                found = i;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 void InstallLayoutEngine() {
@@ -95,6 +123,11 @@ void InstallLayoutEngine() {
 void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) {
     if (FRunning) return;
     firstPage = std::max(firstPage, 0);
+    // A column made or taken out may stand on a page before the one asked
+    // for (an empty measure after the end of a piece, made real by an entry
+    // further on): the layout starts at that page, as a layout of the whole
+    // score would place it.
+    if (const int altered = AlteredColumnsPage(*this); altered >= 0 && altered < firstPage) firstPage = altered;
     TQVScoreView* view = FScore.GetActiveWindow();
     bool restart = false;
     {
@@ -151,6 +184,8 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
             throw;
         }
         if (view) view->FUpdateLocked = false;
+        for (int p = 0; p < FScore.GetPieceCount(); ++p)
+            FScore.GetPiece(p)->ClearAlteredColumns();
         ComputePlayOrder(true);
     }
     // The layout is complete: a handler may ask for the next one.

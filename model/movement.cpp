@@ -138,11 +138,15 @@ void TQVPiece::AddColumn(TQVColumn* column) {
     if (FListLock) return;
     FColumns.Add(column);
     column->SetColumnIndex(FColumns.Count() - 1);
+    ColumnsAltered(column->ColumnIndex());
 }
 
 void TQVPiece::RemoveColumn(TQVColumn* column) {
     if (FListLock) return;
-    if (FColumns.Remove(column)) RenumberColumns();
+    const int index = column ? column->ColumnIndex() : 0;
+    if (!FColumns.Remove(column)) return;
+    ColumnsAltered(index);
+    RenumberColumns();
 }
 
 TQVColumn* TQVPiece::InsertColumnAt(int index) {
@@ -158,6 +162,7 @@ TQVColumn* TQVPiece::InsertColumnAt(int index) {
     while (FColumns.Count() < index) AddNewColumn();
     FColumns.Insert(index, column);
     RenumberColumns();
+    ColumnsAltered(column->ColumnIndex());
     return column;
 }
 
@@ -165,6 +170,7 @@ void TQVPiece::PlaceColumn(int index, TQVColumn* column) {
     if (!column || FColumns.IndexOf(column) >= 0) return;
     FColumns.Insert(index, column);
     RenumberColumns();
+    ColumnsAltered(column->ColumnIndex());
 }
 
 TQVColumn* TQVPiece::AddNewColumn() { return new TQVColumn(this); }
@@ -174,7 +180,10 @@ TQVColumn* TQVPiece::EnsureColumn(int index) {
     return FColumns.Get(index);
 }
 
-void TQVPiece::ClearColumns() { FColumns.Clear(); }
+void TQVPiece::ClearColumns() {
+    FColumns.Clear();
+    ColumnsAltered(0);
+}
 
 void TQVPiece::RenumberColumns() {
     for (int i = 0; i < FColumns.Count(); ++i) FColumns[i]->SetColumnIndex(i);

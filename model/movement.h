@@ -122,6 +122,17 @@ public:
     int32_t MeasureOffset = 0;
     int FPlacedColumnCount = 0;
     int FPlayColumnCount = 0;
+    // The lowest column index at which a measure column, or a measure of one
+    // of the piece's parts, was made, put into its list or taken out of it
+    // since the layout last ran (-1: none). The pages that showed that column
+    // were laid out without the change: the next layout starts at the first
+    // of them at the latest (TQVLayoutEngine::RunLayout).
+    int FirstAlteredColumn() const { return FFirstAlteredColumn; }
+    void ColumnsAltered(int index) {
+        index = index < 0 ? 0 : index;
+        if (FFirstAlteredColumn < 0 || index < FFirstAlteredColumn) FFirstAlteredColumn = index;
+    }
+    void ClearAlteredColumns() { FFirstAlteredColumn = -1; }
     // The play order: the columns in the order they are played. The list
     // only grows; FPlayEntryCount entries are valid.
     std::vector<TQVPlayEntry> FPlayEntries;
@@ -234,6 +245,7 @@ private:
     TQVSystemAlignment FSystemAlignment;
     TQVLayoutArray<uint8_t> FRowFlags;
     std::vector<std::unique_ptr<TQVColumnLayout>> FColumnLayouts;
+    int FFirstAlteredColumn = -1;
     // ComputeDynamics: the level of each part, and the gradual changes of a
     // column worked out after its other entries.
     std::vector<int> FDynamicLevels;

@@ -207,11 +207,14 @@ void TQVPart::AddMeasure(TQVMeasure* measure) {
     FMeasures.Add(measure);
     measure->SetIndex(FMeasures.Count() - 1);
     MeasureItemsChanged();
+    if (FPiece) FPiece->ColumnsAltered(measure->Index());
 }
 
 void TQVPart::RemoveMeasure(TQVMeasure* measure) {
+    const int index = measure ? measure->Index() : 0;
     if (!FMeasures.Remove(measure)) return;
     MeasureItemsChanged();
+    if (FPiece) FPiece->ColumnsAltered(index);
     if (!FListLock) RenumberMeasures();
 }
 
@@ -228,6 +231,7 @@ TQVMeasure* TQVPart::InsertMeasureAt(int index) {
     while (FMeasures.Count() < index) AddNewMeasure();
     FMeasures.Insert(index, measure);
     RenumberMeasures();
+    if (FPiece) FPiece->ColumnsAltered(measure->Index());
     return measure;
 }
 
@@ -235,6 +239,7 @@ void TQVPart::PlaceMeasure(int index, TQVMeasure* measure) {
     if (!measure || FMeasures.IndexOf(measure) >= 0) return;
     FMeasures.Insert(index, measure);
     RenumberMeasures();
+    if (FPiece) FPiece->ColumnsAltered(measure->Index());
 }
 
 TQVMeasure* TQVPart::AddNewMeasure() { return new TQVMeasure(this); }

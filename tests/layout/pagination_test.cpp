@@ -182,6 +182,43 @@ TEST(Pages, ARelayoutFromPageThreeKeepsTheFirstThreePages) {
     EXPECT_EQ(s.Systems(4), std::vector<std::vector<int>>{{4}});
 }
 
+// A measure column put in or taken out on page 1 while the relayout is
+// asked for from page 3: the pages from 1 on change, and the relayout starts
+// there, so that every page is what a layout of the whole score makes.
+TEST(Pages, ARelayoutStartsAtTheEarlierPageOfAColumnPutInOrTakenOut) {
+    struct TCase {
+        const char* Name;
+        bool PutIn;
+    };
+    for (const TCase c : {TCase{"put in", true}, TCase{"taken out", false}}) {
+        SCOPED_TRACE(c.Name);
+        PageScore s(6);
+        TQVPart* part = s.AddPart();
+        s.Quarters(part);
+        s.Note(part, 2, 64, 64); // column 2 spaced unlike the others
+        s.FourFour();
+        for (int column = 0; column < 5; ++column)
+            s.PageBreak(column);
+        s.Layout();
+        ASSERT_EQ(s.PageCount(), 6);
+        if (c.PutIn) {
+            s.piece->InsertColumnAt(1)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+            part->InsertMeasureAt(1);
+            for (uint16_t t = 0; t < 512; t += 128)
+                s.Note(part, 1, t);
+        } else {
+            delete s.piece->GetColumn(1);
+            delete part->GetMeasure(1);
+        }
+        s.score.Relayout(3, -1, -1);
+        const std::string relaidOut = qvtest::DumpPages(s.Engine());
+        s.score.Relayout(0, -1, -1);
+        EXPECT_EQ(relaidOut, qvtest::DumpPages(s.Engine()));
+        EXPECT_EQ(s.Systems(1), c.PutIn ? (std::vector<std::vector<int>>{{1, 2}})
+                                        : (std::vector<std::vector<int>>{{1}}));
+    }
+}
+
 TEST(Pages, AtMost1001PagesAreMade) {
     PageScore s(1100);
     s.AddPart();

@@ -1,12 +1,14 @@
-// A quick title put in with the Design tab on the real main form, typed and
-// taken back step by step: at every step the systems in the window are
-// those of the score alone (the file saved and opened again), and with
-// every step taken back they are the systems the score had.
+// A quick title (or a music character) put in with the Design tab on the
+// real main form, typed and taken back step by step: at every step the
+// systems in the window are those of the score alone (the file saved and
+// opened again), and with every step taken back they are the systems the
+// score had.
 #include "tests/shell/writingfixture.h"
 
 #include "controls/buttons/charbutton.h"
 #include "editor/shell/designpanel.h"
 #include "editor/tools/design.h"
+#include "editor/tools/picturedialogs.h"
 #include "layout/layoutrecords.h"
 #include "model/columnlayout.h"
 #include "scorewindow/drawpage.h"
@@ -52,6 +54,11 @@ protected:
         Form->AClose->trigger();
         QApplication::processEvents();
         return Form->ActiveEditor() == editor ? systems : "not closed";
+    }
+    // The systems of the score laid out afresh from its first page.
+    static std::string TitleUndoFresh(TQVScore& score) {
+        score.Relayout(0, -1, -1);
+        return TitleUndoSystems(score);
     }
 };
 
@@ -105,6 +112,103 @@ TEST_F(TitleUndoTest, AQuickTitleTypedAndTakenBackLeavesTheSystemsOfTheScore) {
             Form->AUndo->trigger();
             QApplication::processEvents();
             EXPECT_EQ(TitleUndoSystems(score), TitleUndoReopened(score));
+        }
+        EXPECT_EQ(TitleUndoSystems(score), before) << "every step taken back";
+        Form->ASave->trigger();
+        Form->AClose->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(Form->ActiveEditor(), editor) << "closed";
+    }
+}
+
+// The example score on three pages, with the caret in an empty measure of
+// the third page, after the end of the piece: an entry there makes the
+// measures up to it, and those standing on the first two pages as empty
+// ones turn into the piece's own. Right after the entry every page has the
+// systems of the score laid out afresh from its first page, not only the
+// caret's page and the ones after it; with the steps taken back, those it
+// had before.
+TEST_F(TitleUndoTest, AnEntryPastTheEndOfThePieceOnTheThirdPageLaysOutTheEarlierPagesAgain) {
+    MakeCommandForm();
+    Form->resize(1280, 800);
+    Form->show();
+    enum class TEntry { Title, Segno };
+    struct TCase {
+        const char* Name;
+        TEntry Entry;
+    };
+    for (const TCase c : {TCase{"quick title", TEntry::Title}, TCase{"segno with the Char tool", TEntry::Segno}}) {
+        SCOPED_TRACE(c.Name);
+        const std::filesystem::path file = FilePath(std::string("example-page3-") +
+                                                    (c.Entry == TEntry::Title ? "title" : "segno") + ".sfd");
+        std::filesystem::copy_file(std::filesystem::path(QV_PROGRAM_DIR) / "DemoFiles" / "Examples.ENU.sfd", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Form->OpenDocument(file.string(), false));
+        TFFileEditor* editor = Form->ActiveEditor();
+        ASSERT_TRUE(editor && editor->QVScore && editor->QVWindow);
+        TQVScore& score = *editor->QVScore;
+        TQVWindow& window = *editor->QVWindow;
+        QApplication::setActiveWindow(Form.get());
+        window.setFocus();
+        score.SetPageCount(3);
+        QApplication::processEvents();
+        ASSERT_EQ(LaidOutPageCount(score), 3);
+        const std::string before = TitleUndoSystems(score);
+        ASSERT_EQ(before, TitleUndoFresh(score));
+
+        // The caret three measures into the third page, well after the last
+        // measure of the piece, which ends on the first page.
+        const TQVCalcPage* third = LaidOutPage(score, 2);
+        ASSERT_TRUE(third && third->SystemCount > 0 && third->Systems[0]->ColumnCount > 3);
+        const int measure = third->Systems[0]->FirstColumn + 3;
+        TQVPiece& piece = *score.GetPiece(0);
+        ASSERT_LT(piece.GetColumnCount(), LaidOutPage(score, 1)->FirstColumn);
+        ASSERT_LT(piece.GetPart(0)->GetMeasureCount(), LaidOutPage(score, 1)->FirstColumn);
+        window.SetCursorPosition(2, 0, 0, measure, 0, 0, 0, window.FCursorLine);
+        QApplication::processEvents();
+        ASSERT_EQ(window.FCursorPage, 2);
+
+        Tab(tlDesign);
+        TFDesign& palette = TitleUndoPalette();
+        ASSERT_TRUE(palette.Quick());
+        const int steps = score.GetUndoCount();
+        if (c.Entry == TEntry::Title) {
+            ClickMiddle(*palette.Button("CBTitle"));
+            QApplication::processEvents();
+            for (const int key : {Qt::Key_O, Qt::Key_D, Qt::Key_E}) QTest::keyClick(QApplication::focusWidget(), key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            // The Char tool armed, then a click into the empty measure; the
+            // character dialog answered with the segno.
+            ClickMiddle(*palette.Button("CBChar"));
+            ASSERT_TRUE(palette.Down("CBChar"));
+            const QPoint at = window.GetNotePoint(0, 0, 0, measure, 0, 4, -1);
+            ASSERT_TRUE(window.rect().contains(at)) << at.x() << ", " << at.y();
+            // The dialog is asked for at the press and again at the release
+            // of the click when the answer comes at once: the second one is
+            // cancelled, as the user's release never reaches the window
+            // behind a modal dialog.
+            int asked = 0;
+            TExecAnswer answer([&](QDialog& dialog) {
+                auto* chars = dynamic_cast<TFCharProperties*>(&dialog);
+                if (!chars || !chars->Button("CBSegno") || asked++ > 0) return int(QDialog::Rejected);
+                QTest::mouseClick(chars->Button("CBSegno"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                return chars->GetChar() == 120 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            });
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_GE(asked, 1);
+        }
+        QApplication::processEvents();
+        ASSERT_GT(score.GetUndoCount(), steps);
+        EXPECT_GT(std::max(piece.GetColumnCount(), piece.GetPart(0)->GetMeasureCount()), measure)
+            << "the piece reaches the entry";
+        const std::string entered = TitleUndoSystems(score);
+        EXPECT_NE(entered, before) << "the measures made are the piece's";
+        EXPECT_EQ(entered, TitleUndoFresh(score)) << "with the entry";
+
+        while (score.GetUndoCount() > steps) {
+            Form->AUndo->trigger();
+            QApplication::processEvents();
         }
         EXPECT_EQ(TitleUndoSystems(score), before) << "every step taken back";
         Form->ASave->trigger();
