@@ -443,6 +443,25 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
     TQVScore* score = Score();
     if (!score) return;
     if (doubleClick && DoubleClickEdit(QPoint(x, y))) return;
+    // While the window plays, the mouse location stands where the pointer
+    // was before playback: the press itself is located, and one on the
+    // paper around the music (not on a system) moves no play position.
+    FPlayPressOffMusic = false;
+    if (FPlaying) {
+        FLocatingPlayPress = true;
+        try {
+            UpdateMouseLocation(QPoint(x, y), FNoteTool);
+        } catch (...) {
+            FLocatingPlayPress = false;
+            throw;
+        }
+        FLocatingPlayPress = false;
+        FPlayPressOffMusic = !FMouseOnSystem;
+    }
+    struct TPlayPressEnd {
+        bool& OffMusic;
+        ~TPlayPressEnd() { OffMusic = false; }
+    } playPressEnd{FPlayPressOffMusic};
     // The handler reads the double click while it runs.
     auto fireDown = [&] {
         if (!OnMouseDown) return;

@@ -108,9 +108,12 @@ TQVCalcItem* NearestItem(const TQVWindow& window, const TQVColumnLayout* column,
 } // namespace
 
 void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
-    if (FPlaying || (FRecording && FRecordRealTime) || (FDragMoving && FToolTarget == 1)) return;
+    if ((FPlaying && !FLocatingPlayPress) || (FRecording && FRecordRealTime) || (FDragMoving && FToolTarget == 1))
+        return;
     TQVScore* score = Score();
     if (!score) return;
+    FMouseOnSystem = false;
+    bool onSystem = false;
 
     // The document point.
     const TQVPixelRect view = GetViewRect();
@@ -170,6 +173,7 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
             if (onRow(row(i))) {
                 take(row(i));
                 found = true;
+                onSystem = true;
             }
         // A tool keeps the row it has.
         if (!found && previous && FToolTarget != 0) found = true;
@@ -183,6 +187,7 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
                                            : onRow(r);
                 if (candidate) {
                     take(r);
+                    onSystem = true;
                     if (i == 0) found = true;
                 } else if (p != FMousePage) {
                     FMouseStaffLayout = nullptr;
@@ -308,6 +313,7 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
         }
     FMouseMeasure = column->Index;
     FMouseColumnLayout = column;
+    FMouseOnSystem = onSystem;
 
     // The tick snaps to the nearest start of the mouse part's notes, rests
     // and timed voice marks, and to the end of a measure without time

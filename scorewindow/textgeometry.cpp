@@ -318,6 +318,8 @@ void TQVWindow::MoveCursorToMouse(QPoint point, bool force) {
     }
 
     if (FPlaying) {
+        // A press on the paper around the music leaves the play position.
+        if (FPlayPressOffMusic) return;
         std::lock_guard lock(FPlayLock);
         FPlayPiece = FMousePiece;
         FPlayMeasure = FMouseMeasure;

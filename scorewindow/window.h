@@ -442,6 +442,14 @@ public:
     int32_t FMouseMeasure = 0, FMouseTick = 0, FMouseLine = 0, FMouseString = 0;
     TQVCalcStaff* FMouseStaffLayout = nullptr;
     TQVColumnLayout* FMouseColumnLayout = nullptr;
+    // The point located last lies on a system: on a staff row or in its
+    // band, not on the paper above, below or beside the music.
+    bool FMouseOnSystem = false;
+    // While the window plays, a press is located where it is made (the
+    // mouse location otherwise stands still), and one that is not on a
+    // system leaves the play position.
+    bool FLocatingPlayPress = false;
+    bool FPlayPressOffMusic = false;
     // Offsets from the tick's x, the column's left, the end of its leading
     // signatures and its right (eighths of a unit).
     int32_t FMouseOffsetX = 0, FMouseColumnOffsetX = 0, FMouseContentOffsetX = 0, FMouseEndOffsetX = 0;

@@ -6,16 +6,22 @@
 
 #include "controls/trackbar/imagetrack.h"
 #include "editor/tools/popups/pagepopups.h"
+#include "layout/layoutrecords.h"
 #include "model/score.h"
 #include "scorewindow/window.h"
 
 #include "tests/viewer/mediafiles.h"
 
 #include <QKeyEvent>
+#include <QTest>
 #include <QVideoWidget>
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace qvtest {
 namespace {
@@ -466,6 +472,106 @@ TEST_F(ViewerPlaybackTest, PageChooserOpensOnTheCursorPageAndMovesTheCursor) {
     EXPECT_EQ(Form->CMWindow->FCursorPage, 0);
     chooser->close();
     RunEvents();
+}
+
+// A clock that holds the play thread at its first wait until opened: the
+// play position then stands still while the test clicks.
+class ViewerPlayGateClock final : public qv::TQVClock {
+public:
+    double NowMs() override {
+        std::lock_guard lock(FLock);
+        return FNow;
+    }
+    void SleepUntil(double dueMs) override {
+        std::unique_lock lock(FLock);
+        ++FWaiting;
+        FChanged.wait(lock, [&] { return FOpen; });
+        --FWaiting;
+        FNow = std::max(FNow, dueMs);
+    }
+    bool Holding() {
+        std::lock_guard lock(FLock);
+        return FWaiting > 0;
+    }
+    void Open() {
+        {
+            std::lock_guard lock(FLock);
+            FOpen = true;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FOpen = false;
+    int FWaiting = 0;
+    double FNow = 0;
+};
+
+class ViewerPlayClickTest : public ViewerFixture {
+protected:
+    void TearDown() override {
+        Gate.Open();
+        ViewerFixture::TearDown();
+    }
+    ViewerPlayGateClock Gate;
+};
+
+// While the score plays, a click on a staff moves the play position there;
+// a click on the empty paper below the music leaves it where it was, however
+// the pointer stood on the music before playback started.
+TEST_F(ViewerPlayClickTest, AClickWhilePlayingMovesThePlayPositionOnlyOnTheMusic) {
+    MakeForm();
+    qv::InstallPlaybackThreads(&Gate, nullptr);
+    Select("Score");
+    Form->resize(1000, 700);
+    Form->show();
+    RunEvents();
+    qv::TQVWindow& window = *Form->CMWindow;
+    // The middle line of the first staff in the last measure, and the paper
+    // below the last staff row of the page.
+    const QPoint onLastMeasure = window.GetNotePoint(0, 0, 0, 2, 0, 4, -1);
+    ASSERT_TRUE(window.rect().contains(onLastMeasure)) << onLastMeasure.x() << "," << onLastMeasure.y();
+    qv::TQVPiece* piece = window.Score()->GetPiece(0);
+    const qv::TQVCalcPage* page = piece->ColumnLayouts()[2]->System->Page;
+    ASSERT_NE(page, nullptr);
+    int musicBottom = 0;
+    for (const auto& row : page->Staves)
+        if (row) musicBottom = std::max(musicBottom, std::max(row->GapBelow, row->ItemBottom));
+    const qv::TQVPagePlace* place = window.PagePlace(window.FCursorPage);
+    ASSERT_NE(place, nullptr);
+    const int pageBottom = window.UnitsYToClient(0, window.FCursorPage) + place->Bottom - place->Top;
+    const QPoint belowMusic(onLastMeasure.x(), window.UnitsYToClient(musicBottom, window.FCursorPage) + 40);
+    ASSERT_LT(belowMusic.y(), std::min(pageBottom, window.height() - 30)) << "no paper below the music";
+
+    // The pointer rests on the last measure; playback starts at the first
+    // and is held at its first tick.
+    QTest::mouseMove(&window, onLastMeasure);
+    window.GotoBegin();
+    ASSERT_EQ(window.FCursorMeasure, 0);
+    Form->APlay->trigger();
+    ASSERT_TRUE(Form->ScorePlaying());
+    ASSERT_TRUE(RunUntil([&] { return Gate.Holding(); }));
+    const int playTick = window.FPlayTick;
+
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, belowMusic);
+    EXPECT_EQ(window.FPlayMeasure, 0);
+    EXPECT_EQ(window.FPlayTick, playTick);
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, belowMusic);
+    EXPECT_EQ(window.FPlayMeasure, 0);
+    EXPECT_EQ(window.FPlayTick, playTick);
+    // On the staff: the play position goes where the click is.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onLastMeasure);
+    EXPECT_EQ(window.FPlayMeasure, 2);
+    EXPECT_EQ(window.FPlayTick, 0);
+    // The next click below the music leaves that place.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, belowMusic);
+    EXPECT_EQ(window.FPlayMeasure, 2);
+
+    Gate.Open();
+    Form->AStop->trigger();
+    EXPECT_FALSE(Form->ScorePlaying());
 }
 
 TEST_F(ViewerPlaybackTest, GrabOfTheTransportPanel) {
