@@ -384,3 +384,41 @@ TEST(DrawnMarks, ImportedTempoMarksStandClearOfTheFirstNotes) {
         if (tempo) ExpectDrawnTempoClear(*opened);
     }
 }
+
+namespace {
+
+// The filled shapes of the system separators: the two strokes under the
+// start of a system, left-aligned with its staff.
+size_t DrawnSeparatorStrokes(const TDrawnPage& page) {
+    const double left = page.Row().Left * page.Zoom / 800.0;
+    size_t count = 0;
+    for (const TDrawnBox& s : page.Shapes)
+        if (std::abs(s.Left - left) <= 2 && s.Right - s.Left >= page.StaffSpace() && s.Top > page.RowBottom())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+// A system separator stands only between two systems drawn on the page: a
+// MIDI file (whose import gives every time signature a separator) of one
+// measure has one system and no separator, though the page is filled with
+// the empty systems after the music that the page does not draw; one of
+// forty measures has a separator under every system but the last.
+TEST(DrawnMarks, SystemSeparatorsStandOnlyBetweenDrawnSystems) {
+    for (const int measures : {1, 40}) {
+        SCOPED_TRACE(measures);
+        TTrack track;
+        for (int n = 0; n < 4 * measures; ++n)
+            track.Note(0, 60 + 2 * (n % 6), 96);
+        const auto bytes = Smf({track});
+        TDrawnFile file("drawn-separators.mid", std::string(bytes.begin(), bytes.end()));
+        TDrawnPage page(file.Path);
+        size_t systems = 0;
+        for (const TDrawnBox& g : page.Glyphs)
+            if (g.Code == 0x22) ++systems;
+        ASSERT_GE(systems, 1u);
+        if (measures > 1) ASSERT_GE(systems, 2u);
+        EXPECT_EQ(DrawnSeparatorStrokes(page), 2 * (systems - 1));
+    }
+}
