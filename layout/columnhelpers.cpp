@@ -4,6 +4,7 @@
 #include "layout/columntiming.h"
 #include "layout/measurecanvas.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -406,6 +407,20 @@ TQVKeyEntries KeyEntriesOf(std::span<const uint16_t> custom) {
     for (size_t i = 0; i < entries.size() && i < custom.size(); ++i)
         entries[i] = custom[i];
     return entries;
+}
+
+int KeyClearOfEndBar(const ColumnLayoutContext& ctx, double scale) {
+    if (!ctx.Piece || ctx.ColumnIndex < 1) return 0;
+    const auto& records = ctx.Piece->ColumnLayouts();
+    const size_t index = static_cast<size_t>(ctx.ColumnIndex - 1);
+    if (index >= records.size() || !records[index]) return 0;
+    const TQVColumnLayout& previous = *records[index];
+    for (const TQVItem* nav : previous.Navigation) {
+        if (!nav || (nav->ItemType() != itRepeatEnd && nav->ItemType() != itPieceEnd)) continue;
+        const auto* mark = dynamic_cast<const TQVMark*>(nav);
+        if (mark && mark->Position() + 1 >= previous.Length) return static_cast<int>(Round(EndBarOverhang * scale / 100));
+    }
+    return 0;
 }
 
 int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::span<const uint16_t> custom,

@@ -95,6 +95,16 @@ void SelectMusicFont(ColumnLayoutContext& ctx, int fontIndex);
 // and before the first where they stand after a bar line (eighths at 100 %).
 constexpr int NaturalsGap = 16;
 
+// How far the thick line of a repeat end or a final bar line reaches past
+// its column's end (eighths at 100 %).
+constexpr int EndBarOverhang = 12;
+
+// The room a key signature at the start of the current column keeps in
+// front of it, at a scale percent, so that it stands clear of the thick line
+// of the previous column's repeat end or final bar line; 0 after any other
+// bar line.
+int KeyClearOfEndBar(const ColumnLayoutContext& ctx, double scale);
+
 // The width of a key signature (key value 0, 1-7 sharps, 11-17 flats, 20 the
 // custom accidentals) or, with cancel, of the naturals by which the key that
 // follows it (nextKey, nextCustom; C by default) cancels it: one for each sign

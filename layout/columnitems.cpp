@@ -264,7 +264,10 @@ void TColumnItems::KeySignature(TQVMark& mark) {
 
     TQVCalcItem* previousItem = FRecord.KeyItem;
     const auto* previous = previousItem ? dynamic_cast<const TQVMark*>(previousItem->Item) : nullptr;
-    int shift = 0;
+    // A key at the column's start (its naturals first) keeps clear of the
+    // thick line of a repeat end or final bar line before it.
+    const int clear = mark.Position() == 0 ? KeyClearOfEndBar(FCtx, g) : 0;
+    int shift = clear;
     if (previous && previous->Value() != 0) {
         const int previousKey = previous->Value();
         if (previousKey == key) return;
@@ -286,14 +289,18 @@ void TColumnItems::KeySignature(TQVMark& mark) {
             if (mark.Data().U8(MarkRec::ViewFlags) & 0x20) {
                 showHere = true;
             } else {
+                // A repeat end goes on with the music even where its column
+                // also carries a final bar line (the bar line style of a
+                // repeat): only a final bar line alone ends the piece.
+                bool repeatEnd = false;
+                bool pieceEnd = false;
                 for (const TQVItem* nav : record->Navigation) {
                     if (!nav) continue;
-                    if (nav->ItemType() == itRepeatEnd) showHere = true;
-                    if (nav->ItemType() == itPieceEnd) {
-                        naturals = false;
-                        break;
-                    }
+                    if (nav->ItemType() == itRepeatEnd) repeatEnd = true;
+                    if (nav->ItemType() == itPieceEnd) pieceEnd = true;
                 }
+                if (repeatEnd) showHere = true;
+                else if (pieceEnd) naturals = false;
             }
             if (naturals) {
                 const int cancelWidth = measure(previousKey, previous->ExtraBlock(), true);
@@ -302,8 +309,8 @@ void TColumnItems::KeySignature(TQVMark& mark) {
                         // After the bar line the naturals keep the room they
                         // keep between each other before the first of them.
                         const int lead = static_cast<int>(Round(NaturalsGap * g / 100));
-                        MakeNaturals(mark, previousItem, cancelWidth, false, &FRecord, lead);
-                        shift = lead + cancelWidth;
+                        MakeNaturals(mark, previousItem, cancelWidth, false, &FRecord, clear + lead);
+                        shift = clear + lead + cancelWidth;
                     } else {
                         MakeNaturals(mark, previousItem, cancelWidth, true, record);
                     }

@@ -56,7 +56,7 @@ private:
     int KeyWidth(const TQVMark& mark, int key, std::span<const uint16_t> custom, bool cancel);
     void MidMeasureKey(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark* previous);
     void EdgeKey(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark* previous);
-    int Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark& previous);
+    int Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark& previous, int clear);
     void HideColumnKey(const TQVStaff* staff);
     TQVCalcItem* StaffKeyItem(TQVMark& mark, TQVStaff* staff, int staffIndex, uint16_t anchor);
 };
@@ -181,8 +181,9 @@ void TPartSign::MidMeasureKey(TQVMark& mark, TQVCalcItem* previousItem, const TQ
 
 // The naturals that cancel the previous key of a key at the column's start
 // or end: in front of the key, or at the end of the previous column (not
-// after the piece's final bar line). Returns the shift they give the key.
-int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark& previous) {
+// after the piece's final bar line). Returns the shift they give the key:
+// at least clear, the room the key keeps after the bar line before it.
+int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark& previous, int clear) {
     const int tick = mark.Position();
     TQVColumnLayout* standIn = &FColumn;
     if (tick == 0 && FCtx.Piece) {
@@ -191,13 +192,19 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         if (index < records.size() && records[index]) standIn = records[index].get();
     }
     bool front = tick != 0 || (mark.Data().U8(MarkRec::ViewFlags) & 0x20);
+    // A final bar line ends the piece unless it is the bar line of a repeat
+    // end in the same column: the music goes on after that.
+    bool repeatEnd = false;
+    bool pieceEnd = false;
     for (const TQVItem* nav : standIn->Navigation) {
         if (!nav) continue;
-        if (nav->ItemType() == itPieceEnd) return 0;
-        if (nav->ItemType() == itRepeatEnd) front = true;
+        if (nav->ItemType() == itPieceEnd) pieceEnd = true;
+        if (nav->ItemType() == itRepeatEnd) repeatEnd = true;
     }
+    if (pieceEnd && !repeatEnd) return clear;
+    if (repeatEnd) front = true;
     const int width = KeyWidth(mark, previous.Value(), previous.ExtraBlock(), true);
-    if (width < 1) return 0;
+    if (width < 1) return clear;
     const int gap = FScore.Settings().I16(ScoreRec::AfterKeySignature);
     const int left = ScaledOffset(FCtx, mark.GetOffsetX(FView));
     if (front) {
@@ -210,12 +217,12 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
             if (!Shows(staff)) continue;
             TQVCalcItem* c = StaffKeyItem(mark, staff, s, anchor);
             if (c->Flags & CalcFlag::Hidden) continue;
-            c->Rect.Left = left + lead;
-            c->Rect.Right = left + lead + width;
-            c->Width = ClampU16(lead + width);
+            c->Rect.Left = left + clear + lead;
+            c->Rect.Right = left + clear + lead + width;
+            c->Width = ClampU16(clear + lead + width);
             c->Members.assign(1, previousItem);
         }
-        return lead + gap + width;
+        return clear + lead + gap + width;
     }
     // At the end of the previous column, which keeps its place on its system.
     // When this column is laid out again without that one, the naturals an
@@ -265,7 +272,7 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     standIn->EndKeyWidth = std::max<uint16_t>(standIn->EndKeyWidth, ClampU16(gap + width));
     standIn->ItemsDone = standIn->ItemCount;
     FCtx.Column = own;
-    return 0;
+    return clear;
 }
 
 // The column's own key signature gives way to the part's on its staves, and
@@ -294,7 +301,10 @@ void TPartSign::HideColumnKey(const TQVStaff* staff) {
 void TPartSign::EdgeKey(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark* previous) {
     const int key = mark.Value();
     const int tick = mark.Position();
-    int shift = 0;
+    // A key at the column's start (its naturals first) keeps clear of the
+    // thick line of a repeat end or final bar line before it.
+    const int clear = tick == 0 ? KeyClearOfEndBar(FCtx, FKeyScale) : 0;
+    int shift = clear;
     int width;
     if (previous && previous->Value() != 0) {
         if (previous->Value() == key && FScore.FileVersion() < KeysRestatedVersion) {
@@ -308,7 +318,7 @@ void TPartSign::EdgeKey(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark*
         mark.PreviousKey = previous->Value();
         if (key != 0 && FCtx.ColumnIndex != 0) {
             // A key restated unchanged cancels nothing.
-            if (previous->Value() != key) shift = Naturals(mark, previousItem, *previous);
+            if (previous->Value() != key) shift = Naturals(mark, previousItem, *previous, clear);
             width = KeyWidth(mark, key, mark.ExtraBlock(), false);
         } else {
             // A change to C is drawn as the naturals of the previous key.

@@ -85,6 +85,10 @@ struct TPageDrawContext {
     double SystemScale = 100;
     const TQVSelPiece* SelPiece = nullptr;
     int Size8 = 8;
+    // Whether the page leaves out the system after this one (an empty one
+    // after the composition's end): a system separator stands only between
+    // two drawn systems.
+    bool NextSystemLeftOut = false;
 
     // --- per column ---
     TQVColumnLayout* ColumnRec = nullptr;

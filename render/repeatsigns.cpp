@@ -63,6 +63,7 @@ void SolidColours(TQVCanvas& g, TQVColor color) {
 } // namespace
 
 void DrawSeparator(TPageDrawContext& ctx, const TQVCalcItem& item) {
+    if (ctx.NextSystemLeftOut) return;
     const TShapeMark m = OpenShapeMark(ctx, item, true, item.Rect);
     if (!m.Mark) return;
     if (m.Drawn) {

@@ -274,14 +274,22 @@ void DrawPage(TQVScoreView& window, int pageIndex, TQVCanvas& canvas, TQVCanvas&
         return bottom + 8 < clip.Top || top - 8 > clip.Bottom;
     };
 
+    // The systems drawn: the empty ones after the composition's end are left
+    // out where the style cuts them and empty lines are not printed.
+    auto drawnSystem = [&](size_t s) {
+        const TQVCalcSystem* system = s < systems ? page->Systems[s].get() : nullptr;
+        if (!system || !(system->Flags & 1)) return false;
+        return !(system->FirstColumn + MeasureOffsetOf(*system) >= end && !printLines && cut);
+    };
+
     for (size_t s = 0; s < systems; ++s) {
         TQVCalcSystem* system = page->Systems[s].get();
-        if (!system || !(system->Flags & 1)) continue;
+        if (!drawnSystem(s)) continue;
         if (outsideClip(s)) continue;
         const int32_t offset = MeasureOffsetOf(*system);
         const bool pastEnd = system->FirstColumn + offset >= end;
-        if (pastEnd && !printLines && cut) continue;
         SetContextSystem(ctx, system);
+        ctx.NextSystemLeftOut = s + 1 < systems && !drawnSystem(s + 1);
         ctx.FirstLineY = 0;
         const size_t columns = std::min<size_t>(system->ColumnCount, system->Columns.size());
         const int firstRow = std::min<int>(system->FirstStaffRow, staffCount);

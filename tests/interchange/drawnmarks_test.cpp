@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -207,7 +208,9 @@ std::string DrawnKeyChange(int from, int to, const std::string& barStyle, const 
 // of a key signature do, and clear of the bar line before them and of the
 // new key after them, at every zoom: six flats to two after a double bar
 // with the naturals in front of the new key and at the end of the measure
-// before it; three sharps to one flat.
+// before it; three sharps to one flat; after a repeat end (whose bar line
+// style is that of a final bar line) three flats to one, to C, and one flat
+// to three, where the new key's first flat keeps clear of the thick line.
 TEST(DrawnMarks, NaturalsOfAKeyChangeStandApartAndClearOfTheBarLine) {
     struct TCase {
         const char* Name;
@@ -220,6 +223,9 @@ TEST(DrawnMarks, NaturalsOfAKeyChangeStandApartAndClearOfTheBarLine) {
         {"in front after a double bar", -6, -2, "light-light", "<cancel>-6</cancel>", 4},
         {"at the end before a double bar", -6, -2, "light-light", "", 4},
         {"sharps to a flat in front", 3, -1, "light-light", "<cancel>3</cancel>", 3},
+        {"after a repeat end", -3, -1, "light-heavy", "", 2},
+        {"to C after a repeat end", -3, 0, "light-heavy", "", 3},
+        {"more flats after a repeat end", -1, -3, "light-heavy", "", 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,6 +236,15 @@ TEST(DrawnMarks, NaturalsOfAKeyChangeStandApartAndClearOfTheBarLine) {
             const auto naturals = page.OnStaff(DrawnNaturalGlyph);
             ASSERT_EQ(naturals.size(), static_cast<size_t>(c.Naturals));
             const double room = page.StaffSpace() / 4;
+            if (naturals.empty()) {
+                // The new key's signs are the last ones on the staff.
+                const auto signs = page.OnStaff(c.To < 0 ? DrawnFlatGlyph : DrawnSharpGlyph);
+                ASSERT_GE(signs.size(), static_cast<size_t>(std::abs(c.To)));
+                const TDrawnBox& first = signs[signs.size() - static_cast<size_t>(std::abs(c.To))];
+                EXPECT_GE(first.Left - page.BarLineBefore(first.Left), 0.6 * page.StaffSpace())
+                    << "the new key after the bar line";
+                continue;
+            }
             for (size_t k = 1; k < naturals.size(); ++k)
                 EXPECT_GE(naturals[k].Left - naturals[k - 1].Right, room) << "natural " << k + 1;
             const double bar = page.BarLineBefore(naturals.front().Left);
@@ -367,5 +382,43 @@ TEST(DrawnMarks, ImportedTempoMarksStandClearOfTheFirstNotes) {
         for (const TDrawnBox& t : opened->Texts)
             tempo = tempo || t.Text.rfind("=", 0) == 0;
         if (tempo) ExpectDrawnTempoClear(*opened);
+    }
+}
+
+namespace {
+
+// The filled shapes of the system separators: the two strokes under the
+// start of a system, left-aligned with its staff.
+size_t DrawnSeparatorStrokes(const TDrawnPage& page) {
+    const double left = page.Row().Left * page.Zoom / 800.0;
+    size_t count = 0;
+    for (const TDrawnBox& s : page.Shapes)
+        if (std::abs(s.Left - left) <= 2 && s.Right - s.Left >= page.StaffSpace() && s.Top > page.RowBottom())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+// A system separator stands only between two systems drawn on the page: a
+// MIDI file (whose import gives every time signature a separator) of one
+// measure has one system and no separator, though the page is filled with
+// the empty systems after the music that the page does not draw; one of
+// forty measures has a separator under every system but the last.
+TEST(DrawnMarks, SystemSeparatorsStandOnlyBetweenDrawnSystems) {
+    for (const int measures : {1, 40}) {
+        SCOPED_TRACE(measures);
+        TTrack track;
+        for (int n = 0; n < 4 * measures; ++n)
+            track.Note(0, 60 + 2 * (n % 6), 96);
+        const auto bytes = Smf({track});
+        TDrawnFile file("drawn-separators.mid", std::string(bytes.begin(), bytes.end()));
+        TDrawnPage page(file.Path);
+        size_t systems = 0;
+        for (const TDrawnBox& g : page.Glyphs)
+            if (g.Code == 0x22) ++systems;
+        ASSERT_GE(systems, 1u);
+        if (measures > 1) ASSERT_GE(systems, 2u);
+        EXPECT_EQ(DrawnSeparatorStrokes(page), 2 * (systems - 1));
     }
 }
