@@ -7,6 +7,7 @@
 #include "layout/anchors.h"
 #include "layout/layoutnumbers.h"
 #include "layout/markplacement.h"
+#include "layout/measurecanvas.h"
 #include "layout/pagination.h"
 #include "model/chord.h"
 #include "model/liga.h"
@@ -341,6 +342,36 @@ TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item)
     if (item.Item && item.Item->ItemType() == itVolta && item.Row)
         return {item.Rect.Left, item.Rect.Top, item.Rect.Right,
                 ClampI32(int64_t{item.Rect.Top} + 2 * int64_t{item.Row->LineDistance})};
+    // A dynamic's letters stand on their advance from the box's left; their
+    // ink may reach past it (the tail of an f runs left of its origin, by
+    // half a space), and what keeps clear of the notes is the ink.
+    if (item.Item && item.Item->ItemType() == itDynamic && ctx.Canvas && ctx.Score &&
+        item.Rect.Right > item.Rect.Left) {
+        const auto* mark = dynamic_cast<const TQVMark*>(item.Item);
+        const uint8_t glyph = mark ? DynamicGlyph(mark->Value()) : 0;
+        const auto& names = ctx.Score->MusicFontNames();
+        const size_t set = mark ? mark->Data().U8(MarkRec::SymbolSet) : 0;
+        // The extra music fonts (symbol sets from 12 on) map their glyphs
+        // elsewhere: their boxes stay as they are.
+        if (glyph != 0 && set < 12 && !names.empty()) {
+            TQVMeasureCanvas& canvas = *ctx.Canvas;
+            canvas.SetFontName(set < names.size() ? names[set] : names[0]);
+            canvas.SetFontSize(144);
+            canvas.SetFontStyle(0);
+            const int w = canvas.GlyphWidth(glyph);
+            const TQVRectF ink = canvas.GlyphInk(glyph);
+            if (w > 0 && ink.Right > ink.Left && std::isfinite(ink.Left) && std::isfinite(ink.Right)) {
+                const double k = static_cast<double>(int64_t{item.Rect.Right} - item.Rect.Left) / w;
+                const double left = std::max(std::min(0.0, static_cast<double>(ink.Left)), -2.0 * w) * k;
+                const double right = std::min(static_cast<double>(ink.Right), 3.0 * w) * k;
+                TQVCalcRect r = item.Rect;
+                r.Left = ClampI32(int64_t{item.Rect.Left} + static_cast<int64_t>(std::floor(left)));
+                r.Right = std::max(item.Rect.Right,
+                                   ClampI32(int64_t{item.Rect.Left} + static_cast<int64_t>(std::ceil(right))));
+                return r;
+            }
+        }
+    }
     const auto* text =
         item.Item && item.Item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item.Item) : nullptr;
     if (!text || !ctx.Score || text->Lines.size() != 1 || text->Text != ctx.Score->MusicFontName()) return item.Rect;
