@@ -457,6 +457,15 @@ TQVCalcRect BeamBand(const PaginationContext& ctx, const TQVCalcItem& beam, cons
             ClampI32(std::max(yAt(left), yAt(right)) + t)};
 }
 
+// Whether a beam among the obstacles joins the row to another.
+bool AcrossBeamInTheWay(const PaginationContext& ctx, const TQVCalcStaff* row) {
+    for (const TQVCalcItem* obstacle : ctx.Obstacles)
+        if (obstacle && IsBeamOf(*obstacle))
+            for (const TQVCalcItem* stem : obstacle->Members)
+                if (stem && stem->Row && stem->Row != row) return true;
+    return false;
+}
+
 } // namespace
 
 void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcItem& candidate,
@@ -544,29 +553,59 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
 
     const auto* liga = dynamic_cast<const TQVLiga*>(item.Item);
     const size_t passes = 2 * ctx.Obstacles.size() + ExtraPasses + (offStaff ? 1 : 0);
-    for (size_t pass = 0; pass < passes; ++pass) {
-        search.Done = true;
-        search.Upward =
-            type == itVolta ? true
-            : liga          ? liga->IsCurveUp(ctx.EffectiveViewStyle)
-                 : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
-        if (offStaff) MovePastObstacle(search, lines);
-        for (TQVCalcItem* obstacle : ctx.Obstacles) {
-            if (obstacle->Item->ItemType() == itLiga && type == itVolta) {
-                // A volta rises over the whole arch of a curve under it,
-                // not only over its ends.
-                MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
-            } else if (obstacle->Item->ItemType() == itLiga) {
-                const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
-                MovePastObstacle(search, StartPointBox(ends));
-                MovePastObstacle(search, EndPointBox(ends));
-            } else if (IsBeamOf(*obstacle)) {
-                MovePastObstacle(search, BeamBand(ctx, *obstacle, search.Box));
-            } else {
-                MovePastObstacle(search, AnchoredRect(*obstacle, CollisionRect(ctx, *obstacle), page));
+    // What keeps off the staff and finds no room below it between the rows
+    // (a hairpin between the staves of a piano under beams that join them)
+    // is tried once more upwards.
+    auto searchPasses = [&](bool up) {
+        for (size_t pass = 0; pass < passes; ++pass) {
+            search.Done = true;
+            search.Upward =
+                up || type == itVolta ? true
+                : liga               ? liga->IsCurveUp(ctx.EffectiveViewStyle)
+                     : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
+            if (offStaff) MovePastObstacle(search, lines);
+            for (TQVCalcItem* obstacle : ctx.Obstacles) {
+                if (obstacle->Item->ItemType() == itLiga && type == itVolta) {
+                    // A volta rises over the whole arch of a curve under it,
+                    // not only over its ends.
+                    MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
+                } else if (obstacle->Item->ItemType() == itLiga) {
+                    const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
+                    MovePastObstacle(search, StartPointBox(ends));
+                    MovePastObstacle(search, EndPointBox(ends));
+                } else if (IsBeamOf(*obstacle)) {
+                    MovePastObstacle(search, BeamBand(ctx, *obstacle, search.Box));
+                    // The stems of a beam that joins the item's row to another
+                    // reach from their heads to the beam between the staves:
+                    // each is in the way from its head to the beam.
+                    const bool joins =
+                        std::any_of(obstacle->Members.begin(), obstacle->Members.end(),
+                                    [&](const TQVCalcItem* m) { return m && m->Row && m->Row != row; });
+                    for (const TQVCalcItem* stem : obstacle->Members) {
+                        if (!joins || !stem || !stem->Row || !stem->Item) continue;
+                        TQVCalcRect r = AnchoredRect(*stem, stem->Rect, page);
+                        const TQVCalcRect band = BeamBand(ctx, *obstacle, r);
+                        if (band.Right > band.Left) {
+                            r.Top = std::min(r.Top, band.Top);
+                            r.Bottom = std::max(r.Bottom, band.Bottom);
+                        }
+                        if (r.Left < search.Box.Right && r.Right > search.Box.Left) MovePastObstacle(search, r);
+                    }
+                } else {
+                    MovePastObstacle(search, AnchoredRect(*obstacle, CollisionRect(ctx, *obstacle), page));
+                }
             }
+            if (search.Done || search.GivenUp) break;
         }
-        if (search.Done || search.GivenUp) break;
+    };
+    searchPasses(false);
+    const bool down = !search.Upward && !liga && type != itVolta;
+    if (search.GivenUp && down && mode == 0 && !horizontal && KeepsOffTheStaff(*item.Item) &&
+        AcrossBeamInTheWay(ctx, row)) {
+        search.Box = search.Start;
+        search.Shift = 0;
+        search.GivenUp = false;
+        searchPasses(true);
     }
     return search.Shift;
 }
