@@ -7,6 +7,7 @@
 #include "layout/anchors.h"
 #include "layout/layoutnumbers.h"
 #include "layout/markplacement.h"
+#include "layout/measurecanvas.h"
 #include "layout/pagination.h"
 #include "model/chord.h"
 #include "model/liga.h"
@@ -341,6 +342,36 @@ TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item)
     if (item.Item && item.Item->ItemType() == itVolta && item.Row)
         return {item.Rect.Left, item.Rect.Top, item.Rect.Right,
                 ClampI32(int64_t{item.Rect.Top} + 2 * int64_t{item.Row->LineDistance})};
+    // A dynamic's letters stand on their advance from the box's left; their
+    // ink may reach past it (the tail of an f runs left of its origin, by
+    // half a space), and what keeps clear of the notes is the ink.
+    if (item.Item && item.Item->ItemType() == itDynamic && ctx.Canvas && ctx.Score &&
+        item.Rect.Right > item.Rect.Left) {
+        const auto* mark = dynamic_cast<const TQVMark*>(item.Item);
+        const uint8_t glyph = mark ? DynamicGlyph(mark->Value()) : 0;
+        const auto& names = ctx.Score->MusicFontNames();
+        const size_t set = mark ? mark->Data().U8(MarkRec::SymbolSet) : 0;
+        // The extra music fonts (symbol sets from 12 on) map their glyphs
+        // elsewhere: their boxes stay as they are.
+        if (glyph != 0 && set < 12 && !names.empty()) {
+            TQVMeasureCanvas& canvas = *ctx.Canvas;
+            canvas.SetFontName(set < names.size() ? names[set] : names[0]);
+            canvas.SetFontSize(144);
+            canvas.SetFontStyle(0);
+            const int w = canvas.GlyphWidth(glyph);
+            const TQVRectF ink = canvas.GlyphInk(glyph);
+            if (w > 0 && ink.Right > ink.Left && std::isfinite(ink.Left) && std::isfinite(ink.Right)) {
+                const double k = static_cast<double>(int64_t{item.Rect.Right} - item.Rect.Left) / w;
+                const double left = std::max(std::min(0.0, static_cast<double>(ink.Left)), -2.0 * w) * k;
+                const double right = std::min(static_cast<double>(ink.Right), 3.0 * w) * k;
+                TQVCalcRect r = item.Rect;
+                r.Left = ClampI32(int64_t{item.Rect.Left} + static_cast<int64_t>(std::floor(left)));
+                r.Right = std::max(item.Rect.Right,
+                                   ClampI32(int64_t{item.Rect.Left} + static_cast<int64_t>(std::ceil(right))));
+                return r;
+            }
+        }
+    }
     const auto* text =
         item.Item && item.Item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item.Item) : nullptr;
     if (!text || !ctx.Score || text->Lines.size() != 1 || text->Text != ctx.Score->MusicFontName()) return item.Rect;
@@ -424,6 +455,15 @@ TQVCalcRect BeamBand(const PaginationContext& ctx, const TQVCalcItem& beam, cons
     const int64_t t = thickness == 0 ? 24 : thickness;
     return {ClampI32(left), ClampI32(std::min(yAt(left), yAt(right)) - t), ClampI32(right),
             ClampI32(std::max(yAt(left), yAt(right)) + t)};
+}
+
+// Whether a beam among the obstacles joins the row to another.
+bool AcrossBeamInTheWay(const PaginationContext& ctx, const TQVCalcStaff* row) {
+    for (const TQVCalcItem* obstacle : ctx.Obstacles)
+        if (obstacle && IsBeamOf(*obstacle))
+            for (const TQVCalcItem* stem : obstacle->Members)
+                if (stem && stem->Row && stem->Row != row) return true;
+    return false;
 }
 
 } // namespace
@@ -513,29 +553,59 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
 
     const auto* liga = dynamic_cast<const TQVLiga*>(item.Item);
     const size_t passes = 2 * ctx.Obstacles.size() + ExtraPasses + (offStaff ? 1 : 0);
-    for (size_t pass = 0; pass < passes; ++pass) {
-        search.Done = true;
-        search.Upward =
-            type == itVolta ? true
-            : liga          ? liga->IsCurveUp(ctx.EffectiveViewStyle)
-                 : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
-        if (offStaff) MovePastObstacle(search, lines);
-        for (TQVCalcItem* obstacle : ctx.Obstacles) {
-            if (obstacle->Item->ItemType() == itLiga && type == itVolta) {
-                // A volta rises over the whole arch of a curve under it,
-                // not only over its ends.
-                MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
-            } else if (obstacle->Item->ItemType() == itLiga) {
-                const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
-                MovePastObstacle(search, StartPointBox(ends));
-                MovePastObstacle(search, EndPointBox(ends));
-            } else if (IsBeamOf(*obstacle)) {
-                MovePastObstacle(search, BeamBand(ctx, *obstacle, search.Box));
-            } else {
-                MovePastObstacle(search, AnchoredRect(*obstacle, CollisionRect(ctx, *obstacle), page));
+    // What keeps off the staff and finds no room below it between the rows
+    // (a hairpin between the staves of a piano under beams that join them)
+    // is tried once more upwards.
+    auto searchPasses = [&](bool up) {
+        for (size_t pass = 0; pass < passes; ++pass) {
+            search.Done = true;
+            search.Upward =
+                up || type == itVolta ? true
+                : liga               ? liga->IsCurveUp(ctx.EffectiveViewStyle)
+                     : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
+            if (offStaff) MovePastObstacle(search, lines);
+            for (TQVCalcItem* obstacle : ctx.Obstacles) {
+                if (obstacle->Item->ItemType() == itLiga && type == itVolta) {
+                    // A volta rises over the whole arch of a curve under it,
+                    // not only over its ends.
+                    MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
+                } else if (obstacle->Item->ItemType() == itLiga) {
+                    const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
+                    MovePastObstacle(search, StartPointBox(ends));
+                    MovePastObstacle(search, EndPointBox(ends));
+                } else if (IsBeamOf(*obstacle)) {
+                    MovePastObstacle(search, BeamBand(ctx, *obstacle, search.Box));
+                    // The stems of a beam that joins the item's row to another
+                    // reach from their heads to the beam between the staves:
+                    // each is in the way from its head to the beam.
+                    const bool joins =
+                        std::any_of(obstacle->Members.begin(), obstacle->Members.end(),
+                                    [&](const TQVCalcItem* m) { return m && m->Row && m->Row != row; });
+                    for (const TQVCalcItem* stem : obstacle->Members) {
+                        if (!joins || !stem || !stem->Row || !stem->Item) continue;
+                        TQVCalcRect r = AnchoredRect(*stem, stem->Rect, page);
+                        const TQVCalcRect band = BeamBand(ctx, *obstacle, r);
+                        if (band.Right > band.Left) {
+                            r.Top = std::min(r.Top, band.Top);
+                            r.Bottom = std::max(r.Bottom, band.Bottom);
+                        }
+                        if (r.Left < search.Box.Right && r.Right > search.Box.Left) MovePastObstacle(search, r);
+                    }
+                } else {
+                    MovePastObstacle(search, AnchoredRect(*obstacle, CollisionRect(ctx, *obstacle), page));
+                }
             }
+            if (search.Done || search.GivenUp) break;
         }
-        if (search.Done || search.GivenUp) break;
+    };
+    searchPasses(false);
+    const bool down = !search.Upward && !liga && type != itVolta;
+    if (search.GivenUp && down && mode == 0 && !horizontal && KeepsOffTheStaff(*item.Item) &&
+        AcrossBeamInTheWay(ctx, row)) {
+        search.Box = search.Start;
+        search.Shift = 0;
+        search.GivenUp = false;
+        searchPasses(true);
     }
     return search.Shift;
 }

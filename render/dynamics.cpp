@@ -61,7 +61,16 @@ void DrawDynamic(TPageDrawContext& ctx, const TQVCalcItem& item) {
             ctx.G().SetFont(font);
             const TQVRectF band = DynamicLettersInk(ctx.G());
             const double ascent = band.Bottom > band.Top ? -band.Top : G;
-            DrawGlyphChar(ctx, r.Left, r.Top + ascent + ctx.GlyphOffsetY);
+            // The box follows the staff's drawn line distance, which is
+            // whole pixels; where that leaves it lower than the letters, they
+            // keep to its side that faces the staff (the notes they were
+            // placed clear of) and reach out on the far side.
+            double top = r.Top;
+            const double height = band.Bottom - band.Top;
+            const double rowTop = RoundPx(item.Row->Top * ctx.ZoomY / 800.0);
+            const bool above = r.Top + r.Bottom < rowTop + item.Row->PixelBottom;
+            if (band.Bottom > band.Top && height > r.Bottom - r.Top && above) top = r.Bottom - height;
+            DrawGlyphChar(ctx, r.Left, top + ascent + ctx.GlyphOffsetY);
             DrawMarkBracketPair(ctx, *mark, item, r, color);
         }
         DrawMarkSelection(ctx, item, r);

@@ -7,6 +7,7 @@
 #include "musicxmltest.h"
 
 #include "layout/layoutrecords.h"
+#include "layout/markplacement.h"
 #include "model/scoreview.h"
 #include "platform/graphics/canvas.h"
 #include "scorewindow/drawpage.h"
@@ -398,6 +399,30 @@ size_t DrawnSeparatorStrokes(const TDrawnPage& page) {
     return count;
 }
 
+// A measure whose first note has an f under it with its stem down, whose
+// third has an f over it with its stem up.
+std::string DrawnDynamicsAtStems() {
+    const std::string below = "<direction placement=\"below\"><direction-type><dynamics><f/></dynamics>"
+                              "</direction-type></direction>";
+    const std::string above = "<direction placement=\"above\"><direction-type><dynamics><f/></dynamics>"
+                              "</direction-type></direction>";
+    const std::string notes = below + NoteXml("G4", 1, "quarter", "<stem>down</stem>") + NoteXml("A4", 1, "quarter") +
+                              above + NoteXml("D5", 1, "quarter", "<stem>up</stem>") + NoteXml("C5", 1, "quarter");
+    // Set a little right and left of their notes: the stem stands left of
+    // the letters' advance and under the tail of the f, or at its start.
+    std::string shifted;
+    for (const char* x : {"4", "-4"})
+        shifted += std::string("<direction placement=\"below\"><direction-type><dynamics relative-x=\"") + x +
+                   "\"><f/></dynamics></direction-type></direction>" + NoteXml("G4", 1, "quarter", "<stem>down</stem>");
+    return OnePart(FirstMeasure(notes, "<clef><sign>G</sign><line>2</line></clef>") + MeasureXml(2, shifted));
+}
+
+bool DrawnDynamicGlyph(int code) {
+    for (int value = 0; value < 14; ++value)
+        if (code != 0 && code == qv::DynamicGlyph(value)) return true;
+    return false;
+}
+
 } // namespace
 
 // A system separator stands only between two systems drawn on the page: a
@@ -420,5 +445,37 @@ TEST(DrawnMarks, SystemSeparatorsStandOnlyBetweenDrawnSystems) {
         ASSERT_GE(systems, 1u);
         if (measures > 1) ASSERT_GE(systems, 2u);
         EXPECT_EQ(DrawnSeparatorStrokes(page), 2 * (systems - 1));
+    }
+}
+
+// The drawn letters of a dynamic keep clear of the stem and head of their
+// note: an f under a note whose stem goes down (the tail of the f reaches
+// left, under the stem) and one over a note whose stem goes up, at the
+// score's full staff size and at 70 %, at two zooms.
+TEST(DrawnMarks, DynamicsKeepClearOfTheStemsAndHeadsOfTheirNotes) {
+    TDrawnFile file("drawn-dynamics.xml", DrawnDynamicsAtStems());
+    for (const double scale : {0.0, 70.0}) {
+        SCOPED_TRACE(scale);
+        for (int zoom : {100, 200}) {
+            SCOPED_TRACE(zoom);
+            TDrawnPage page(file.Path, zoom, scale);
+            std::vector<TDrawnBox> dynamics;
+            for (const TDrawnBox& g : page.Glyphs)
+                if (DrawnDynamicGlyph(g.Code)) dynamics.push_back(g);
+            ASSERT_EQ(dynamics.size(), 4u);
+            std::vector<TDrawnBox> notes = page.Shapes;
+            for (int code : DrawnHeadGlyphs)
+                for (const TDrawnBox& h : page.OnStaff(code))
+                    notes.push_back(h);
+            for (const TDrawnBox& d : dynamics)
+                for (const TDrawnBox& n : notes)
+                    // (Touching within the drawing's rounding is no overlap.)
+                    if (n.Left < d.Right - 0.5 && d.Left < n.Right - 0.5) {
+                        EXPECT_GE(std::max(n.Top - d.Bottom, d.Top - n.Bottom), -0.01)
+                            << "the f at " << d.Left << ".." << d.Right << ", " << d.Top << ".." << d.Bottom
+                            << " and a stem or head at " << n.Left << ".." << n.Right << ", " << n.Top << ".."
+                            << n.Bottom;
+                    }
+        }
     }
 }

@@ -635,8 +635,9 @@ std::string CrossStaffBeamsUnderAHairpin() {
 } // namespace
 
 // A hairpin between the staves of a piano keeps clear of the beams drawn
-// there, which join the bass staff to the treble one under it.
-TEST(ImportedPages, AHairpinBetweenTheStavesKeepsClearOfCrossStaffBeams) {
+// there, which join the bass staff to the treble one under it, and of their
+// stems, which fill the room between the staves from the heads to the beams.
+TEST(ImportedPages, AHairpinBetweenTheStavesKeepsClearOfCrossStaffBeamsAndStems) {
     TOpened opened(CrossStaffBeamsUnderAHairpin());
     const auto systems = opened.Systems();
     ASSERT_FALSE(systems.empty());
@@ -648,7 +649,7 @@ TEST(ImportedPages, AHairpinBetweenTheStavesKeepsClearOfCrossStaffBeams) {
     const double top = placed.Top / 8.0, bottom = placed.Bottom / 8.0;
     qv::TQVRecordingCanvas canvas;
     qv::DrawPage(opened.View, 0, canvas, canvas, 100, 100, 0, 0, 0);
-    int beams = 0;
+    int beams = 0, stems = 0;
     for (const std::string& call : canvas.Calls()) {
         if (call.rfind("FillPolygon(", 0) != 0) continue;
         double x[4], y[4];
@@ -657,13 +658,13 @@ TEST(ImportedPages, AHairpinBetweenTheStavesKeepsClearOfCrossStaffBeams) {
             continue;
         const double bx0 = *std::min_element(x, x + 4), bx1 = *std::max_element(x, x + 4);
         const double by0 = *std::min_element(y, y + 4), by1 = *std::max_element(y, y + 4);
-        if (bx1 - bx0 < 20) continue; // not a beam
-        ++beams;
+        (bx1 - bx0 < 20 ? stems : beams) += 1;
         EXPECT_FALSE(bx0 < right && left < bx1 && by0 < bottom && top < by1)
-            << "a beam at " << bx0 << ".." << bx1 << ", " << by0 << ".." << by1 << "; the hairpin at " << left
-            << ".." << right << ", " << top << ".." << bottom;
+            << "a stem or beam at " << bx0 << ".." << bx1 << ", " << by0 << ".." << by1 << "; the hairpin at "
+            << left << ".." << right << ", " << top << ".." << bottom;
     }
     EXPECT_GE(beams, 2);
+    EXPECT_GE(stems, 8);
 }
 
 // A crescendo whose direction stands after the last note of a measure starts
