@@ -124,16 +124,17 @@ void TPropInplaceEditor::FitColumn() {
     if (column->FRememberedWidth == 0) column->FRememberedWidth = FView->ColWidth(col);
     const int designed = column->FRememberedWidth;
     // Wider by the button. Where the grid's client edge comes first, the
-    // button stays inside it (out of reach past it), unless the value shown
-    // beside the button would be covered then: a grid that holds less than
-    // its columns is scrolled to them anyway.
+    // button stays inside it (out of reach past it); a grid too narrow for
+    // the column as designed is scrolled to it anyway, and there the column
+    // takes what the value beside the button needs.
     int others = 0;
     for (int c = 0; c < FView->ColCount(); ++c)
         if (c != col) others += FView->ColWidth(c) + FView->GridLineWidth();
     const int room = FView->viewport()->width() - others - FView->GridLineWidth();
     const QFontMetrics metrics(GridQtFont(FView->Font()));
     const int needed = metrics.horizontalAdvance(FView->GetEditText(col, FView->Row())) + 2 * ValueMargin + FButtonRoom;
-    FView->SetColWidth(col, std::max(designed, std::min(designed + FButtonRoom, std::max(room, needed))));
+    const int limit = room >= designed ? room : needed;
+    FView->SetColWidth(col, std::max(designed, std::min(designed + FButtonRoom, limit)));
     FFitting = false;
 }
 
