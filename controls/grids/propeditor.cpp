@@ -5,6 +5,7 @@
 #include "platform/graphics/canvas.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <QKeyEvent>
@@ -85,16 +86,8 @@ void TPropInplaceEditor::UpdateContents() {
     else
         width =
             column && column->EditType() != etNone && columnWidth >= 0 ? columnWidth : GridScrollBarWidth();
-    if (FView->CanEditShow() && column) {
-        if (column->FRememberedWidth == 0) column->FRememberedWidth = FView->ColWidth(col);
-        // Wider by the button, but not past the grid's client edge, where
-        // the button would lie out of reach.
-        int others = 0;
-        for (int c = 0; c < FView->ColCount(); ++c)
-            if (c != col) others += FView->ColWidth(c) + FView->GridLineWidth();
-        const int room = FView->viewport()->width() - others - FView->GridLineWidth();
-        FView->SetColWidth(col, std::max(column->FRememberedWidth, std::min(column->FRememberedWidth + width, room)));
-    }
+    FButtonRoom = width;
+    FitColumn();
     TInplaceButton kind = TInplaceButton::None;
     switch (FPropKind) {
     case pbAuto:
@@ -120,6 +113,29 @@ void TPropInplaceEditor::UpdateContents() {
     setText(FView->GetEditText(col, row));
     setFont(GridQtFont(FView->Font()));
     update();
+}
+
+void TPropInplaceEditor::FitColumn() {
+    if (FView->RestoringWidths() || FFitting || !Node()) return;
+    const int col = FView->Col();
+    TECPropertyColumn* column = FView->Column(col);
+    if (!column || !FView->CanEditShow()) return;
+    FFitting = true;
+    if (column->FRememberedWidth == 0) column->FRememberedWidth = FView->ColWidth(col);
+    const int designed = column->FRememberedWidth;
+    // Wider by the button. Where the grid's client edge comes first, the
+    // button stays inside it (out of reach past it); a grid too narrow for
+    // the column as designed is scrolled to it anyway, and there the column
+    // takes what the value beside the button needs.
+    int others = 0;
+    for (int c = 0; c < FView->ColCount(); ++c)
+        if (c != col) others += FView->ColWidth(c) + FView->GridLineWidth();
+    const int room = FView->viewport()->width() - others - FView->GridLineWidth();
+    const QFontMetrics metrics(GridQtFont(FView->Font()));
+    const int needed = metrics.horizontalAdvance(FView->GetEditText(col, FView->Row())) + 2 * ValueMargin + FButtonRoom;
+    const int limit = room >= designed ? room : needed;
+    FView->SetColWidth(col, std::max(designed, std::min(designed + FButtonRoom, limit)));
+    FFitting = false;
 }
 
 bool TPropInplaceEditor::MarginForButton() const {

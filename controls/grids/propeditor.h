@@ -21,6 +21,10 @@ public:
 
     // Reads the current cell: button kind, picker, width, text and font.
     void UpdateContents();
+    // Widens the current cell's column by the button, as far as the grid's
+    // width allows and the value beside the button needs (a new cell, a
+    // resized or shown grid).
+    void FitColumn();
     // Stores the editor's text (Enter) or the picker's value (a change
     // while the picker is dropped) in the node.
     void CommitValue();
@@ -45,6 +49,11 @@ protected:
 private:
     TECPropertyView* FView;
     TPropButtonKind FPropKind = pbAuto;
+    // The button's width the current cell's column is widened by.
+    int FButtonRoom = 0;
+    bool FFitting = false;
+    // Room left and right of a value's text.
+    static constexpr int ValueMargin = 3;
 
     TECPropertyNode* Node() const;
     // Stores a value in the current node and shows the stored value's text.

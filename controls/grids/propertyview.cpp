@@ -1095,7 +1095,23 @@ void TECPropertyView::resizeEvent(QResizeEvent* event) {
     GuardEvent([&] {
         TECGridBase::resizeEvent(event);
         if (FAutoSize) ApplyAutoSize();
+        FitEditorColumn();
     });
+}
+
+void TECPropertyView::showEvent(QShowEvent* event) {
+    GuardEvent([&] {
+        TECGridBase::showEvent(event);
+        FitEditorColumn();
+    });
+}
+
+void TECPropertyView::FitEditorColumn() {
+    if (FDestroying || Updating() || !EditorMode()) return;
+    TPropInplaceEditor* editor = Editor();
+    if (!editor) return;
+    editor->FitColumn();
+    InvalidateEditor();
 }
 
 void TECPropertyView::ApplyAutoSize() {

@@ -331,6 +331,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -375,6 +376,9 @@ private:
     void NodeChanged();
     void RefreshEditor();
     void ApplyAutoSize();
+    // The in-place editor's column takes its room again for the grid's new
+    // size, and the editor follows its cell.
+    void FitEditorColumn();
     // The box of the plus/minus mark of a row's caption cell, relative to the view.
     QRect ButtonBox(TECPropertyNode* node, const QRect& cell) const;
 };

@@ -61,7 +61,10 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QPointer>
+#include <QFontMetrics>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -790,6 +793,97 @@ TEST_F(TrackListTest, VolumeAndPanCellsTakeTyping) {
         QApplication::processEvents();
         EXPECT_EQ(cell.Stored(), cell.Wanted);
     }
+}
+
+// The Pan cell of a part picked at the list's first width, where the grid
+// scrolls sideways: its column holds the value and the ellipsis button
+// beside it, and keeps doing so when the list is hidden and shown again
+// (View > Panels > Project) and when its splitter is dragged wider. The
+// other columns keep their widths.
+TEST_F(TrackListTest, PanColumnHoldsValueAndButtonAcrossHideShowAndWidening) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("pan.sfd"), false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    QApplication::processEvents();
+    ASSERT_EQ(editor.PLeft->width(), 180);
+    qv::TECPropertyView& grid = *editor.PVTracks;
+    qv::TQVPart* part = editor.QVScore->GetPiece(0)->GetPart(0);
+    qv::TECPropertyNode* row = editor.TrackRow(part);
+    ASSERT_NE(row, nullptr);
+    for (qv::TECPropertyNode* parent = row->Parent(); parent; parent = parent->Parent()) parent->SetExpanded(true);
+    QApplication::processEvents();
+    const int gridRow = row->RowIndex() + grid.FixedRows();
+    const int pan = qv::TrackColumn::Pan;
+    std::vector<int> widths;
+    for (int c = 0; c < grid.ColCount(); ++c) widths.push_back(grid.ColWidth(c));
+
+    // The list is narrower than its columns: scrolled to its right end, then
+    // a click on the Pan cell.
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect cell = grid.CellRect(pan, gridRow);
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    ASSERT_EQ(grid.GetCurrentNode(), row);
+    ASSERT_EQ(grid.Col(), pan);
+
+    qv::TECMenuItem* project = nullptr;
+    for (int i = 0; i < form.MIPanels->GetCount(); ++i)
+        if (form.MIPanels->GetItem(i)->objectName() == "MIPProject") project = form.MIPanels->GetItem(i);
+    ASSERT_NE(project, nullptr);
+
+    auto expectFitted = [&](const char* when) {
+        SCOPED_TRACE(when);
+        qv::TPropInplaceEditor* cellEditor = grid.Editor();
+        ASSERT_TRUE(cellEditor && cellEditor->isVisible());
+        EXPECT_EQ(cellEditor->text(), "--");
+        for (int c = 0; c < grid.ColCount(); ++c)
+            if (c != pan) EXPECT_EQ(grid.ColWidth(c), widths[c]) << "column " << c;
+        // The editor lies on its cell, its button inside, and the value's
+        // text beside the button.
+        if (!grid.viewport()->rect().contains(grid.CellRect(pan, gridRow))) {
+            grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+            QApplication::processEvents();
+        }
+        const QRect at = grid.CellRect(pan, gridRow);
+        EXPECT_EQ(cellEditor->geometry(), at);
+        const QRect button = cellEditor->ButtonRect().translated(cellEditor->pos());
+        ASSERT_FALSE(button.isEmpty());
+        EXPECT_TRUE(at.contains(button)) << "button " << button.left() << ".." << button.right() << ", cell "
+                                         << at.left() << ".." << at.right();
+        const int textWidth = QFontMetrics(cellEditor->font()).horizontalAdvance(cellEditor->text());
+        EXPECT_GE(button.left() - at.left(), textWidth + 4) << "the value is not covered";
+        EXPECT_GE(grid.ColWidth(pan), widths[pan]);
+    };
+    expectFitted("picked");
+
+    project->Click();
+    QApplication::processEvents();
+    ASSERT_TRUE(editor.PLeft->isHidden());
+    project->Click();
+    QApplication::processEvents();
+    ASSERT_FALSE(editor.PLeft->isHidden());
+    expectFitted("hidden and shown");
+
+    // The splitter's handle dragged 300 pixels to the right.
+    QSplitterHandle* handle = editor.SLeft->handle(1);
+    const QPointF from(handle->width() / 2.0, handle->height() / 2.0), to = from + QPointF(300, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    QApplication::processEvents();
+    ASSERT_GE(editor.PLeft->width(), 400);
+    expectFitted("widened");
+    // With room for every column, the grid shows them all, the button's
+    // width added to the Pan column's.
+    EXPECT_EQ(grid.ColWidth(pan), widths[pan] + 16);
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
 }
 
 // The name cell of a voice row takes a typed name (F2 opens it with the
