@@ -422,3 +422,51 @@ TEST(DrawnMarks, SystemSeparatorsStandOnlyBetweenDrawnSystems) {
         EXPECT_EQ(DrawnSeparatorStrokes(page), 2 * (systems - 1));
     }
 }
+
+namespace {
+
+// The drawn texts of the page but the tempo's, none running into another.
+void ExpectDrawnTextsApart(const TDrawnPage& page) {
+    std::vector<TDrawnBox> texts;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Text.rfind("=", 0) != 0 && t.Text.size() > 1) texts.push_back(t);
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t k = i + 1; k < texts.size(); ++k) {
+            const TDrawnBox& a = texts[i];
+            const TDrawnBox& b = texts[k];
+            EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+                << "\"" << a.Text << "\" and \"" << b.Text << "\"";
+        }
+}
+
+} // namespace
+
+// Text events of a MIDI file at close ticks stand one under the other, clear
+// of each other: three at the start, long enough to reach over the next
+// measures, and one two measures on; also in the shared file that tests the
+// damper pedal with such texts.
+TEST(DrawnMarks, ImportedTextsStandOneUnderTheOther) {
+    TTrack track;
+    track.Meta(0, 0x01, "Testing the sustain of the notes.");
+    track.Meta(0, 0x01, "Two runs must sound different.");
+    track.Meta(0, 0x01, "Pedal up...");
+    for (const int key : {60, 64, 67, 72})
+        track.Note(0, key, 96);
+    track.Meta(384, 0x01, "Pedal down...");
+    for (const int key : {60, 64, 67, 72})
+        track.Note(0, key, 96);
+    const auto bytes = Smf({track});
+    TDrawnFile file("drawn-texts.mid", std::string(bytes.begin(), bytes.end()));
+    TDrawnPage page(file.Path);
+    size_t texts = 0;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Text.find("Pedal") != std::string::npos || t.Text.find("runs") != std::string::npos) ++texts;
+    EXPECT_EQ(texts, 3u);
+    ExpectDrawnTextsApart(page);
+
+    const std::filesystem::path shared = std::string(QV_MIDI_SUITE_DIR) + "/midi/test-control-40-damper.mid";
+    if (std::filesystem::exists(shared)) {
+        SCOPED_TRACE(shared.filename().string());
+        ExpectDrawnTextsApart(TDrawnPage(shared));
+    }
+}
