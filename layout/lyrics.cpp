@@ -272,6 +272,23 @@ struct TRowBox {
     int64_t Bottom = 0;
 };
 
+// A text of nothing but spaces, plain or no-break: it draws no ink.
+bool BlankExpression(const TQVItem& item) {
+    const auto& text = static_cast<const TQVLyric&>(item);
+    auto blank = [](const std::string& line) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == ' ' || line[i] == '\t') continue;
+            if (line.compare(i, 2, "\xC2\xA0") == 0) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    };
+    return blank(text.Text) && std::all_of(text.Lines.begin(), text.Lines.end(), blank);
+}
+
 } // namespace
 
 void LowerLyricLines(PaginationContext& ctx) {
@@ -374,9 +391,10 @@ void LowerLyricLines(PaginationContext& ctx) {
         const size_t count = std::min<size_t>({column->ItemCount, column->ItemsDone, column->Items.size()});
         for (size_t k = 0; k < count; ++k) {
             TQVCalcItem* text = column->Items[k].get();
-            // Texts placed automatically find their own room later.
+            // Texts placed automatically find their own room later; a text
+            // of nothing but spaces draws nothing to run into.
             if (!text || !text->Item || text->Item->ItemType() != itExpression || !usable(*text) ||
-                (text->Item->FRunFlags & RunFlag::AutoPlace))
+                (text->Item->FRunFlags & RunFlag::AutoPlace) || BlankExpression(*text->Item))
                 continue;
             TRowBox b = box(*text, *column);
             const int64_t line = b.Top;
