@@ -272,6 +272,23 @@ struct TRowBox {
     int64_t Bottom = 0;
 };
 
+// A text of nothing but spaces, plain or no-break: it draws no ink.
+bool BlankExpression(const TQVItem& item) {
+    const auto& text = static_cast<const TQVLyric&>(item);
+    auto blank = [](const std::string& line) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == ' ' || line[i] == '\t') continue;
+            if (line.compare(i, 2, "\xC2\xA0") == 0) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    };
+    return blank(text.Text) && std::all_of(text.Lines.begin(), text.Lines.end(), blank);
+}
+
 } // namespace
 
 void LowerLyricLines(PaginationContext& ctx) {
@@ -339,6 +356,78 @@ void LowerLyricLines(PaginationContext& ctx) {
         return !(item.Flags & (CalcFlag::Hidden | CalcFlag::PageItem)) && item.Kind != CalcKind::BarLine &&
                (code == AnchorY::SystemTop || code == AnchorY::SystemSecond || code == AnchorY::Staff);
     };
+
+    // Texts of a row given on one line that would run into each other stand
+    // one under the other, in the order of the columns and their items: each
+    // keeps below the ones before it on its line that it would meet (lines of
+    // words given at close ticks). Texts given at heights of their own keep
+    // them. The syllables then keep below them as below anything else.
+    //
+    // A text reaches over the columns after its own: they stand side by
+    // side at their own widths, widened by as much as the system will be
+    // spread to its full width (all but a piece's last system, unless that
+    // is aligned too).
+    int64_t natural = 0;
+    for (int i = first; i < end; ++i)
+        if (const TQVColumnLayout* column = records[static_cast<size_t>(i)].get()) natural += column->Width;
+    const bool spread = end < ctx.Piece->FCalcColumnCount ||
+                        (ctx.Score && ctx.Score->Settings().U8(ScoreRec::AlignLastSystem) != 0);
+    const double room = double(ctx.RightEdgeX) - TenthsToEighths8(ctx.LeftMargin);
+    const double widen = spread && natural > 0 && room > double(natural) ? room / double(natural) : 1.0;
+    struct TPlacedText {
+        const TQVCalcItem* Item;
+        int64_t Line; // the top it was given
+        TRowBox Box;  // where it stands
+    };
+    thread_local std::vector<TPlacedText> texts;
+    texts.clear();
+    h = fullHeight;
+    int64_t columnLeft = 0;
+    for (int i = first; i < end; ++i) {
+        const TQVColumnLayout* column = records[static_cast<size_t>(i)].get();
+        if (!column) continue;
+        const int64_t left = columnLeft;
+        columnLeft += column->Width;
+        const size_t count = std::min<size_t>({column->ItemCount, column->ItemsDone, column->Items.size()});
+        for (size_t k = 0; k < count; ++k) {
+            TQVCalcItem* text = column->Items[k].get();
+            // Texts placed automatically find their own room later; a text
+            // of nothing but spaces draws nothing to run into.
+            if (!text || !text->Item || text->Item->ItemType() != itExpression || !usable(*text) ||
+                (text->Item->FRunFlags & RunFlag::AutoPlace) || BlankExpression(*text->Item))
+                continue;
+            TRowBox b = box(*text, *column);
+            const int64_t line = b.Top;
+            // In the system's frame: the column's place is the widths of the
+            // ones before it, the text's tick its place in the column.
+            const int64_t at = columnX(*column, text->Tick);
+            const int64_t tickX = at - int64_t{column->Index} * (1 << 22);
+            const int64_t x = std::llround(double(left + tickX) * widen) - at;
+            b.Left += x;
+            b.Right += x;
+            int64_t shift = 0;
+            for (bool moved = true; moved && shift < MaxShift;) {
+                moved = false;
+                for (const TPlacedText& earlier : texts) {
+                    const TRowBox& e = earlier.Box;
+                    if (earlier.Item->StaffRow != text->StaffRow || earlier.Line != line || e.Left >= b.Right ||
+                        e.Right <= b.Left || e.Top >= b.Bottom || e.Bottom <= b.Top)
+                        continue;
+                    const int64_t d = e.Bottom + gap - b.Top;
+                    shift += d;
+                    b.Top += d;
+                    b.Bottom += d;
+                    moved = true;
+                }
+            }
+            if (shift > 0) {
+                const int32_t d = static_cast<int32_t>(std::min(shift, MaxShift));
+                text->Rect.Top += d;
+                text->Rect.Bottom += d;
+            }
+            texts.push_back({text, line, b});
+        }
+    }
 
     // Kept from one system to the next: a relayout allocates nothing.
     thread_local std::vector<TRowBox> syllables, others;

@@ -479,3 +479,93 @@ TEST(DrawnMarks, DynamicsKeepClearOfTheStemsAndHeadsOfTheirNotes) {
         }
     }
 }
+
+namespace {
+
+// The drawn texts of the page but the tempo's, none running into another.
+void ExpectDrawnTextsApart(const TDrawnPage& page) {
+    std::vector<TDrawnBox> texts;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Text.rfind("=", 0) != 0 && t.Text.size() > 1) texts.push_back(t);
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t k = i + 1; k < texts.size(); ++k) {
+            const TDrawnBox& a = texts[i];
+            const TDrawnBox& b = texts[k];
+            EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+                << "\"" << a.Text << "\" and \"" << b.Text << "\"";
+        }
+}
+
+} // namespace
+
+// Text events of a MIDI file at close ticks stand one under the other, clear
+// of each other: three at the start, long enough to reach over the next
+// measures, and one two measures on; also in the shared file that tests the
+// damper pedal with such texts.
+TEST(DrawnMarks, ImportedTextsStandOneUnderTheOther) {
+    TTrack track;
+    track.Meta(0, 0x01, "Testing the sustain of the notes.");
+    track.Meta(0, 0x01, "Two runs must sound different.");
+    track.Meta(0, 0x01, "Pedal up...");
+    for (const int key : {60, 64, 67, 72})
+        track.Note(0, key, 96);
+    track.Meta(384, 0x01, "Pedal down...");
+    for (const int key : {60, 64, 67, 72})
+        track.Note(0, key, 96);
+    const auto bytes = Smf({track});
+    TDrawnFile file("drawn-texts.mid", std::string(bytes.begin(), bytes.end()));
+    TDrawnPage page(file.Path);
+    size_t texts = 0;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Text.find("Pedal") != std::string::npos || t.Text.find("runs") != std::string::npos) ++texts;
+    EXPECT_EQ(texts, 3u);
+    ExpectDrawnTextsApart(page);
+
+    const std::filesystem::path shared = std::string(QV_MIDI_SUITE_DIR) + "/midi/test-control-40-damper.mid";
+    if (std::filesystem::exists(shared)) {
+        SCOPED_TRACE(shared.filename().string());
+        ExpectDrawnTextsApart(TDrawnPage(shared));
+    }
+}
+
+// A direction of words, a no-break space and a dynamic on one given line, with
+// an automatically placed dynamic at the same note: the texts keep their
+// places, the dynamics stay clear of each other, and the dynamic given with
+// the words clear of them.
+TEST(DrawnMarks, WordsAndDynamicsOfADirectionStayApart) {
+    const std::filesystem::path shared =
+        std::string(QV_MUSICXML_SUITE_DIR) + "/xmlFiles/31a-Directions.xml";
+    if (!std::filesystem::exists(shared)) GTEST_SKIP() << "no " << shared;
+    const TDrawnPage page(shared);
+    const TDrawnBox* subito = nullptr;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Text == "subito") subito = &t;
+    ASSERT_NE(subito, nullptr);
+    const double h = subito->Bottom - subito->Top;
+    const double w = subito->Right - subito->Left;
+    std::vector<TDrawnBox> marks;
+    for (const TDrawnBox& g : page.Glyphs) {
+        const double x = (g.Left + g.Right) / 2, y = (g.Top + g.Bottom) / 2;
+        if (g.Code != 0 && x > subito->Left - 2 * w && x < subito->Right + w && y > subito->Top - 2 * h &&
+            y < subito->Bottom + 2 * h)
+            marks.push_back(g);
+    }
+    ASSERT_GE(marks.size(), 2u); // p and ppp
+    double narrowest = marks.front().Right - marks.front().Left;
+    for (const TDrawnBox& g : marks)
+        narrowest = std::min(narrowest, g.Right - g.Left);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const TDrawnBox& a = marks[i];
+        // The dynamic given on the words' line (the narrowest) keeps clear
+        // of them.
+        if (a.Right - a.Left <= narrowest + 0.01)
+            EXPECT_TRUE(a.Right <= subito->Left || subito->Right <= a.Left || a.Bottom <= subito->Top ||
+                        subito->Bottom <= a.Top)
+                << "glyph " << a.Code << " and \"subito\"";
+        for (size_t k = i + 1; k < marks.size(); ++k) {
+            const TDrawnBox& b = marks[k];
+            EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+                << "glyphs " << a.Code << " and " << b.Code;
+        }
+    }
+}
