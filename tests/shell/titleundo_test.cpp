@@ -55,6 +55,19 @@ protected:
         QApplication::processEvents();
         return Form->ActiveEditor() == editor ? systems : "not closed";
     }
+    // A copy of the example score the first start shows, opened on the
+    // main form with its window focused.
+    TFFileEditor& TitleUndoOpenExample(const std::string& name) {
+        const std::filesystem::path file = FilePath(name);
+        std::filesystem::copy_file(std::filesystem::path(QV_PROGRAM_DIR) / "DemoFiles" / "Examples.ENU.sfd", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (!Form->OpenDocument(file.string(), false)) throw std::runtime_error("example not opened");
+        TFFileEditor* editor = Form->ActiveEditor();
+        if (!editor || !editor->QVScore || !editor->QVWindow) throw std::runtime_error("no example window");
+        QApplication::setActiveWindow(Form.get());
+        editor->QVWindow->setFocus();
+        return *editor;
+    }
     // The systems of the score laid out afresh from its first page.
     static std::string TitleUndoFresh(TQVScore& score) {
         score.Relayout(0, -1, -1);
@@ -76,16 +89,9 @@ TEST_F(TitleUndoTest, AQuickTitleTypedAndTakenBackLeavesTheSystemsOfTheScore) {
     };
     for (const TCase c : {TCase{"caret in the first measure", 0}, TCase{"caret in measure 47", 46}}) {
         SCOPED_TRACE(c.Name);
-        const std::filesystem::path file = FilePath("example-" + std::to_string(c.Measure) + ".sfd");
-        std::filesystem::copy_file(std::filesystem::path(QV_PROGRAM_DIR) / "DemoFiles" / "Examples.ENU.sfd", file,
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(Form->OpenDocument(file.string(), false));
-        TFFileEditor* editor = Form->ActiveEditor();
-        ASSERT_TRUE(editor && editor->QVScore && editor->QVWindow);
+        TFFileEditor* editor = &TitleUndoOpenExample("example-" + std::to_string(c.Measure) + ".sfd");
         TQVScore& score = *editor->QVScore;
         TQVWindow& window = *editor->QVWindow;
-        QApplication::setActiveWindow(Form.get());
-        window.setFocus();
         QApplication::processEvents();
         const std::string before = TitleUndoSystems(score);
         ASSERT_EQ(before, " 1 10 22 40 58");
@@ -139,17 +145,10 @@ TEST_F(TitleUndoTest, AnEntryPastTheEndOfThePieceOnTheThirdPageLaysOutTheEarlier
     };
     for (const TCase c : {TCase{"quick title", TEntry::Title}, TCase{"segno with the Char tool", TEntry::Segno}}) {
         SCOPED_TRACE(c.Name);
-        const std::filesystem::path file = FilePath(std::string("example-page3-") +
-                                                    (c.Entry == TEntry::Title ? "title" : "segno") + ".sfd");
-        std::filesystem::copy_file(std::filesystem::path(QV_PROGRAM_DIR) / "DemoFiles" / "Examples.ENU.sfd", file,
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(Form->OpenDocument(file.string(), false));
-        TFFileEditor* editor = Form->ActiveEditor();
-        ASSERT_TRUE(editor && editor->QVScore && editor->QVWindow);
+        TFFileEditor* editor = &TitleUndoOpenExample(std::string("example-page3-") +
+                                                     (c.Entry == TEntry::Title ? "title" : "segno") + ".sfd");
         TQVScore& score = *editor->QVScore;
         TQVWindow& window = *editor->QVWindow;
-        QApplication::setActiveWindow(Form.get());
-        window.setFocus();
         score.SetPageCount(3);
         QApplication::processEvents();
         ASSERT_EQ(LaidOutPageCount(score), 3);

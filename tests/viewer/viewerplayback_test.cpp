@@ -10,6 +10,7 @@
 #include "model/score.h"
 #include "scorewindow/window.h"
 
+#include "tests/playback/transport/gateclock.h"
 #include "tests/viewer/mediafiles.h"
 
 #include <QKeyEvent>
@@ -474,48 +475,15 @@ TEST_F(ViewerPlaybackTest, PageChooserOpensOnTheCursorPageAndMovesTheCursor) {
     RunEvents();
 }
 
-// A clock that holds the play thread at its first wait until opened: the
-// play position then stands still while the test clicks.
-class ViewerPlayGateClock final : public qv::TQVClock {
-public:
-    double NowMs() override {
-        std::lock_guard lock(FLock);
-        return FNow;
-    }
-    void SleepUntil(double dueMs) override {
-        std::unique_lock lock(FLock);
-        ++FWaiting;
-        FChanged.wait(lock, [&] { return FOpen; });
-        --FWaiting;
-        FNow = std::max(FNow, dueMs);
-    }
-    bool Holding() {
-        std::lock_guard lock(FLock);
-        return FWaiting > 0;
-    }
-    void Open() {
-        {
-            std::lock_guard lock(FLock);
-            FOpen = true;
-        }
-        FChanged.notify_all();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FOpen = false;
-    int FWaiting = 0;
-    double FNow = 0;
-};
-
 class ViewerPlayClickTest : public ViewerFixture {
 protected:
     void TearDown() override {
-        Gate.Open();
+        Gate.Free();
         ViewerFixture::TearDown();
     }
-    ViewerPlayGateClock Gate;
+    // Never advanced: the play thread is held at its first wait, and the
+    // play position stands still while the test clicks.
+    transport::TGateClock Gate;
 };
 
 // While the score plays, a click on a staff moves the play position there;
@@ -552,7 +520,7 @@ TEST_F(ViewerPlayClickTest, AClickWhilePlayingMovesThePlayPositionOnlyOnTheMusic
     ASSERT_EQ(window.FCursorMeasure, 0);
     Form->APlay->trigger();
     ASSERT_TRUE(Form->ScorePlaying());
-    ASSERT_TRUE(RunUntil([&] { return Gate.Holding(); }));
+    ASSERT_TRUE(RunUntil([&] { return Gate.Waiting(); }));
     const int playTick = window.FPlayTick;
 
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, belowMusic);
@@ -569,7 +537,7 @@ TEST_F(ViewerPlayClickTest, AClickWhilePlayingMovesThePlayPositionOnlyOnTheMusic
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, belowMusic);
     EXPECT_EQ(window.FPlayMeasure, 2);
 
-    Gate.Open();
+    Gate.Free();
     Form->AStop->trigger();
     EXPECT_FALSE(Form->ScorePlaying());
 }
