@@ -409,6 +409,18 @@ TQVKeyEntries KeyEntriesOf(std::span<const uint16_t> custom) {
     return entries;
 }
 
+TColumnEnd ColumnEndOf(const TQVColumnLayout& record) {
+    TColumnEnd end;
+    bool finalBar = false;
+    for (const TQVItem* nav : record.Navigation) {
+        if (!nav) continue;
+        if (nav->ItemType() == itRepeatEnd) end.RepeatEnd = true;
+        if (nav->ItemType() == itPieceEnd) finalBar = true;
+    }
+    end.PieceEnd = finalBar && !end.RepeatEnd;
+    return end;
+}
+
 int KeyClearOfEndBar(const ColumnLayoutContext& ctx, double scale) {
     if (!ctx.Piece || ctx.ColumnIndex < 1) return 0;
     const auto& records = ctx.Piece->ColumnLayouts();

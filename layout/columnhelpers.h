@@ -99,6 +99,15 @@ constexpr int NaturalsGap = 16;
 // its column's end (eighths at 100 %).
 constexpr int EndBarOverhang = 12;
 
+// How a column's music ends: at a repeat end, or at the piece's final bar
+// line, which a repeat end's own bar line style is not (the music goes on
+// after a repeat end even where its column also carries a final bar line).
+struct TColumnEnd {
+    bool RepeatEnd = false;
+    bool PieceEnd = false;
+};
+TColumnEnd ColumnEndOf(const TQVColumnLayout& record);
+
 // The room a key signature at the start of the current column keeps in
 // front of it, at a scale percent, so that it stands clear of the thick line
 // of the previous column's repeat end or final bar line; 0 after any other

@@ -289,18 +289,9 @@ void TColumnItems::KeySignature(TQVMark& mark) {
             if (mark.Data().U8(MarkRec::ViewFlags) & 0x20) {
                 showHere = true;
             } else {
-                // A repeat end goes on with the music even where its column
-                // also carries a final bar line (the bar line style of a
-                // repeat): only a final bar line alone ends the piece.
-                bool repeatEnd = false;
-                bool pieceEnd = false;
-                for (const TQVItem* nav : record->Navigation) {
-                    if (!nav) continue;
-                    if (nav->ItemType() == itRepeatEnd) repeatEnd = true;
-                    if (nav->ItemType() == itPieceEnd) pieceEnd = true;
-                }
-                if (repeatEnd) showHere = true;
-                else if (pieceEnd) naturals = false;
+                const TColumnEnd end = ColumnEndOf(*record);
+                if (end.RepeatEnd) showHere = true;
+                else if (end.PieceEnd) naturals = false;
             }
             if (naturals) {
                 const int cancelWidth = measure(previousKey, previous->ExtraBlock(), true);

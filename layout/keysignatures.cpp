@@ -192,17 +192,9 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         if (index < records.size() && records[index]) standIn = records[index].get();
     }
     bool front = tick != 0 || (mark.Data().U8(MarkRec::ViewFlags) & 0x20);
-    // A final bar line ends the piece unless it is the bar line of a repeat
-    // end in the same column: the music goes on after that.
-    bool repeatEnd = false;
-    bool pieceEnd = false;
-    for (const TQVItem* nav : standIn->Navigation) {
-        if (!nav) continue;
-        if (nav->ItemType() == itPieceEnd) pieceEnd = true;
-        if (nav->ItemType() == itRepeatEnd) repeatEnd = true;
-    }
-    if (pieceEnd && !repeatEnd) return clear;
-    if (repeatEnd) front = true;
+    const TColumnEnd end = ColumnEndOf(*standIn);
+    if (end.PieceEnd) return clear;
+    if (end.RepeatEnd) front = true;
     const int width = KeyWidth(mark, previous.Value(), previous.ExtraBlock(), true);
     if (width < 1) return clear;
     const int gap = FScore.Settings().I16(ScoreRec::AfterKeySignature);
