@@ -51,6 +51,8 @@ PACKAGES=(
   # the viewer and the editor driven under a virtual X server in their
   # running-program tests: input, the window manager, window dumps and lists
   xdotool x11-apps x11-utils openbox
+  # real input of the windowed tests through the X server (XTEST)
+  libxtst-dev
   # the score-book viewer: PDF, web and media panes (GStreamer underneath)
   qt6-pdf-dev qt6-webengine-dev qt6-multimedia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
