@@ -7,8 +7,9 @@
 // real files as they are.
 //
 // A damaged file may be refused with the program's error; it must never
-// crash, hang or allocate without bound. What a reader takes must write
-// again, and what was written must read again.
+// crash, hang or allocate without bound, nor raise anything but the
+// program's error. What a reader takes must write again, what was written
+// must read again, and a file the program wrote must write back as it was.
 #include "fuzzprogram.h"
 
 #include "editor/chords/chordlibrary.h"
