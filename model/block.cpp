@@ -23,6 +23,7 @@ TQVBlockReader::TQVBlockReader(TQVStream& stream) : FStream(stream), FSavedLimit
     const int64_t available = stream.BytesLeft();
     // A length beyond what is left means the block is damaged: it ends where
     // the enclosing block (or the stream) ends.
+    FCut = length > available;
     FEnd = stream.Position() + std::min<int64_t>(length, available);
     stream.SetLimit(FEnd);
     try {

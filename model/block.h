@@ -38,6 +38,8 @@ public:
     uint16_t SectionCount() const { return FSections; }
     bool Has(int section) const { return FSections >= section; }
     int64_t End() const { return FEnd; }
+    // The stored length runs past what was left to read: the block was cut.
+    bool Cut() const { return FCut; }
     // Ends the block: restores the enclosing limit and moves to the end.
     void Finish();
 
@@ -46,6 +48,7 @@ private:
     int64_t FSavedLimit;
     int64_t FEnd;
     uint16_t FSections = 0;
+    bool FCut = false;
     bool FFinished = false;
 };
 

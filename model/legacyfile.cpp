@@ -8,7 +8,9 @@
 // against the bytes left in its block before anything is made from it, the
 // parts, staves and measures are blocks whose reader keeps what was read and
 // goes on at the block's end after damage, and an error outside the blocks
-// goes to the caller of LoadFromStream.
+// goes to the caller of LoadFromStream. A part block longer than the rest of
+// the file is a file cut short: it is refused with a read error, as a cut
+// file of the current layout is.
 //
 // Records are a length and that many bytes; the first byte of a record of the
 // notes, items, column marks and page objects is its code. A field beyond a
@@ -709,6 +711,10 @@ TQVMark* TQVLegacyReader::AttachMark(TQVItem* owner, uint8_t type, uint16_t posi
 void TQVLegacyReader::ReadPartBlock() {
     if (FStream.ReadU8() != PartMarker) return;
     TQVBlockReader block(FStream);
+    // A part that runs past the end of the file: the file was cut inside
+    // its music. The part's readers would keep what there is, and the score
+    // would look whole; it is refused as a cut file of the current layout.
+    if (block.Cut()) throw EQVReadError();
     FPart = new TQVPart(FPiece);
     SetCursorPart(FPart->PartIndex());
     FStaff = nullptr;

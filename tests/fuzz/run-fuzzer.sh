@@ -5,7 +5,9 @@
 # and the run fails; copy it into a seed folder as a regression fixture. One
 # input running over a minute counts as a hang: a large score read, laid out,
 # saved and read again takes seconds under the sanitizers on a busy machine.
-# Without its first seed folder the run is skipped (exit code 77).
+# Without its first seed folder the run is skipped (exit code 77); a finding
+# fails the run with exit code 1 (libFuzzer's own is 77, which CTest would
+# take for a skip).
 set -euo pipefail
 fuzzer="$1"; corpus="$2"; seeds="$3"; seconds="$4"
 shift 4
@@ -22,4 +24,5 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPT
 mkdir -p "$corpus"
 cd "$(dirname "$corpus")"
 exec "$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
+  -error_exitcode=1 -timeout_exitcode=1 \
   -print_final_stats=1 "$corpus" "$seeds" "${more[@]}"

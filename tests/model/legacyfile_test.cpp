@@ -465,25 +465,32 @@ TEST(LegacyFile, FileWithoutPartsGetsNoPartWithoutTheEditingOperations) {
     EXPECT_EQ(f.Score.InsertPart(), nullptr);
 }
 
-// Every cut of both files is refused with the program's error or read as
-// far as it goes; a cut inside the second measure keeps the first.
-TEST(LegacyFile, TruncatedFilesAreRefusedOrKeepWhatWasRead) {
-    for (const TLegacyFile& file : {NewLayoutFile(), OldLayoutFile()}) {
-        for (size_t length = 0; length < file.Bytes.size(); ++length) {
+// A file of either layout cut short anywhere is refused with the read error,
+// as a cut file of the current layout is, never read in part as if whole:
+// the built files and the fuzz seeds, cut at every length short of their
+// end. Whole, each of them reads.
+TEST(LegacyFile, CutFilesAreRefused) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {{"newer layout", NewLayoutFile().Bytes},
+                                                                       {"older layout", OldLayoutFile().Bytes}};
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_DATA_DIR) / "fuzz";
+    for (const char* name : {"legacy-245.sfd", "legacy-250.sfd"}) {
+        TQVMemoryStream data;
+        data.LoadFromFile((dir / name).string());
+        files.emplace_back(name, data.Data());
+    }
+    for (const auto& [name, bytes] : files) {
+        for (size_t length = 0; length < bytes.size(); ++length) {
             TQVScore score;
             TQVScoreView view;
             view.SetScore(&score);
-            try {
-                Load(score, std::vector<uint8_t>(file.Bytes.begin(), file.Bytes.begin() + length));
-            } catch (const EQVError&) {
-            }
+            EXPECT_THROW(Load(score, std::vector<uint8_t>(bytes.begin(), bytes.begin() + length)), EQVReadError)
+                << name << " cut to " << length << " of " << bytes.size() << " bytes";
         }
+        TQVScore score;
+        TQVScoreView view;
+        view.SetScore(&score);
+        EXPECT_NO_THROW(Load(score, bytes)) << name;
     }
-    const TLegacyFile file = NewLayoutFile();
-    const size_t cut = file.At.at("measure1") + 30;
-    TLoaded f(std::vector<uint8_t>(file.Bytes.begin(), file.Bytes.begin() + cut));
-    EXPECT_EQ(NotesOf(f.Measure(0)->Items()).size(), 3u);
-    EXPECT_EQ(f.Piece()->GetPartCount(), 1);
 }
 
 // A count beyond the bytes left ends its block: the measure keeps its signs,

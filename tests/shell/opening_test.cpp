@@ -120,6 +120,37 @@ TEST_F(OpeningTest, FilesThatCannotBeOpenedLeaveNoTabAndShowWhy) {
     for (QObject* child : form.children()) EXPECT_EQ(dynamic_cast<qv::TFFileEditor*>(child), nullptr);
 }
 
+// A score of the older file layout cut short is refused through File > Open
+// with the message of a cut score, and nothing opens; whole, it opens.
+TEST_F(OpeningTest, AnOlderLayoutScoreCutShortIsNotOpened) {
+    std::ifstream seed(fs::path(QV_TEST_DATA_DIR) / "fuzz" / "legacy-245.sfd", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 886u);
+    auto& form = MakeForm();
+    std::vector<std::string> chosen;
+    form.ChooseOpenFiles = [&](const std::string&, const std::string&, bool) { return chosen; };
+    chosen = {WriteBytes("cut.sfd", bytes.substr(0, 310))};
+    {
+        TBoxAnswers answers;
+        form.AOpen->trigger();
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        EXPECT_NE(answers.Texts[0].find("(it is damaged or cut short); a damaged score file is not opened"),
+                  std::string::npos)
+            << answers.Texts[0];
+        EXPECT_NE(answers.Texts[0].find("cut.sfd"), std::string::npos) << answers.Texts[0];
+    }
+    EXPECT_EQ(form.PCFiles->GetPageCount(), 0);
+    EXPECT_TRUE(form.FEditors.empty());
+
+    chosen = {WriteBytes("whole.sfd", bytes)};
+    {
+        TBoxAnswers answers;
+        form.AOpen->trigger();
+        EXPECT_TRUE(answers.Texts.empty());
+    }
+    EXPECT_EQ(TabCaptions(), std::vector<std::string>{"whole"});
+}
+
 // A damaged MIDI file of the public test files opens with one message
 // box; its long path stays on the line of the words that name it, no line
 // of the box standing alone before it.
