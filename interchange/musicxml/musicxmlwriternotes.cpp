@@ -389,8 +389,6 @@ int64_t TMusicXMLWriter::Divisions(const TTicks& time) const {
     return static_cast<int64_t>(rounded);
 }
 
-// The passes of every column of the part, and the divisions per quarter
-// note that make each duration, move and offset among them whole.
 void TMusicXMLWriter::PairPedals() {
     FPedalLifts.clear();
     FPedalReleases.clear();
@@ -486,6 +484,8 @@ void TMusicXMLWriter::NumberLines() {
     }
 }
 
+// The passes of every column of the part, and the divisions per quarter
+// note that make each duration, move and offset among them whole.
 void TMusicXMLWriter::PrepareDivisions() {
     FPlans.clear();
     FLineStops.clear();
