@@ -235,6 +235,7 @@ public:
                 if (k != FColumn && HoldsTimeSignature(*old)) break;
                 FFrame.Save(old);
                 MoveColumnItems(*old, j, length, oldLength, own, extra);
+                FStarts.emplace_back(j, old);
             }
             last = k;
             for (int p = 0; p < FPiece.GetPartCount(); ++p) {
@@ -256,6 +257,7 @@ public:
         }
         for (int p = 0; p < FPiece.GetPartCount(); ++p)
             PlaceMeasures(*FPiece.GetPart(p), FParts[static_cast<size_t>(p)], last);
+        KeepColumnSettings();
         PlaceColumns(last);
     }
 
@@ -279,6 +281,8 @@ private:
     int FOwn = 0;
     TList FColumns;
     std::vector<TList> FParts;
+    // The old columns of the run by where they start on its time line.
+    std::vector<std::pair<int, const TQVColumn*>> FStarts;
 
     static bool HoldsTimeSignature(const TQVColumn& column) {
         return std::any_of(column.Items().begin(), column.Items().end(),
@@ -303,6 +307,25 @@ private:
 
     TEntry& CoverMeasure(TList& list, TQVPart& part, int tick) {
         return Cover(list, tick, FLength, [this, &part] { return MakeMeasure(part); });
+    }
+
+    // A new column that starts where an old one started keeps its breaks,
+    // alignment, frame, offset and space after.
+    void KeepColumnSettings() {
+        for (const auto& [start, old] : FStarts) {
+            const auto entry = std::find_if(FColumns.begin(), FColumns.end(),
+                                            [start = start](const TEntry& e) { return e.Start == start; });
+            if (entry == FColumns.end()) continue;
+            const TQVRecord& from = old->Data();
+            TQVRecord& to = static_cast<TQVColumn*>(entry->Object)->Data();
+            to.SetI16(ColumnRec::PageBreak, from.I16(ColumnRec::PageBreak));
+            to.SetU8(ColumnRec::SystemBreak, from.U8(ColumnRec::SystemBreak));
+            to.SetU8(ColumnRec::FrameLineWidth, from.U8(ColumnRec::FrameLineWidth));
+            to.SetU8(ColumnRec::FrameLineStyle, from.U8(ColumnRec::FrameLineStyle));
+            to.SetI16(ColumnRec::HorizontalOffset, from.I16(ColumnRec::HorizontalOffset));
+            to.SetU8(ColumnRec::LayoutFlags, from.U8(ColumnRec::LayoutFlags));
+            to.SetI16(ColumnRec::SpaceAfter, from.I16(ColumnRec::SpaceAfter));
+        }
     }
 
     TQVColumn* MakeColumn() {

@@ -729,6 +729,8 @@ void TQVEditing::GetMeasureProperties(int16_t& timeSignature, int16_t& systemBre
     if (!FScore.GetActiveWindow()) return;
     timeSignature = systemBreak = pageBreak = 0;
     beamStyle = beamActive = 0;
+    // A measure without a column record of its own is laid out aligned.
+    align = true;
     if (const TQVColumn* column = FScore.GetActiveColumn()) {
         const TQVRecord& r = column->Data();
         timeSignature = static_cast<int16_t>(ShownSignature(column));
@@ -803,7 +805,8 @@ void TQVEditing::SetMeasureProperties(int16_t timeSignature, int16_t systemBreak
             if (!drawn) {
                 drawn = dynamic_cast<TQVMark*>(CreateItem(itTimeSignature, column));
                 if (drawn) {
-                    drawn->SetViewFlags(TQVViewStyle::vsAll, 1);
+                    // Drawn as numbers: the dialog offers no common or cut time symbol.
+                    drawn->SetViewFlags(TQVViewStyle::vsAll, 0);
                     InsertionStyle(FScore, *drawn);
                 }
             }

@@ -1,10 +1,12 @@
 #include "editor/setup/templateparts.h"
 
 #include "editor/setup/scorebuild.h"
+#include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
+#include "model/musichelpers.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -135,6 +137,18 @@ void BuildTemplateParts(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece,
                     piece.GetPart(static_cast<int>(p))
                         ->SetTransposition(CatalogTransposition({entry}), nullptr);
             }
+        }
+        // The template keeps each part's written key: the piece's key is the
+        // first part's as it sounds, which every part then writes again for
+        // its transposition.
+        if (record.Has(3) && piece.GetPartCount() > 0) {
+            TQVPart& first = *piece.GetPart(0);
+            const TQVMark* written = FirstMeasureMark(first, itKeySignature);
+            const uint8_t key = written ? TransposeKey(written->Value(), -first.GetTransposition(-1)) : 0;
+            if (TQVMark* mark = ColumnMark(piece, 0, itKeySignature))
+                mark->SetValue(key);
+            else if (TQVColumn* column = piece.EnsureColumn(0))
+                AddKeySignatureMark(host, *column, key, 0);
         }
         piece.ApplyKeySignature(-1, nullptr);
     } catch (...) {

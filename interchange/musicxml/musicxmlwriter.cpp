@@ -345,10 +345,16 @@ void TMusicXMLWriter::Write(TQVStream& stream) {
     FPartView = view && FScore.ViewStyle() != TQVViewStyle::vsComposition;
     FCursorPart = view ? std::clamp<int>(view->FCursorPart, 0, FPiece->GetPartCount() - 1) : 0;
 
+    // A volta ends after its measures, before the next volta starts, and at
+    // the latest with the last measure written.
     FVoltaEnds.clear();
     for (int c = 0; c < FColumns; ++c)
-        if (const TQVMark* volta = FirstOfType(Column(c), itVolta))
-            FVoltaEnds[c + std::max<int>(volta->ValueWord(), 1) - 1] = volta;
+        if (const TQVMark* volta = FirstOfType(Column(c), itVolta)) {
+            int end = std::min(c + std::max<int>(volta->ValueWord(), 1) - 1, FColumns - 1);
+            for (int next = c + 1; next <= end; ++next)
+                if (FirstOfType(Column(next), itVolta)) end = next - 1;
+            FVoltaEnds[end] = volta;
+        }
 
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -558,6 +564,7 @@ void TMusicXMLWriter::WritePart(pugi::xml_node root, int partIndex) {
     FLines.clear();
     FWrittenMarks.clear();
     FLineNumbers.clear();
+    FLinesOpen.clear();
     FLastSystem = 0;
     FWrittenMeasure = 0;
     FCodaMarks = 0;
@@ -570,6 +577,8 @@ void TMusicXMLWriter::WritePart(pugi::xml_node root, int partIndex) {
     }
     PrepareDivisions();
     PairSlurs();
+    FindLastPlaces();
+    NumberLines();
     pugi::xml_node part = Child(root, "part");
     Attr(part, "id", "P" + std::to_string(partIndex + 1));
     for (int m = 0; m < FColumns; ++m) {

@@ -97,11 +97,13 @@ void TMusicXMLWriter::WriteDirection(pugi::xml_node measure, const TStep& step) 
         WriteLine(measure, static_cast<const TQVMark&>(item), step, true);
         break;
     case itPedal: {
+        // A pedal down, or the release that lifts it (PairPedals).
         const auto& mark = static_cast<const TQVMark&>(item);
-        pugi::xml_node direction = OpenDirection(measure, mark.GetOffsetY(TQVViewStyle::vsComposition) < 0);
-        Attr(Child(Child(direction, "direction-type"), "pedal"), "type",
-             mark.Value() == 1 ? "start" : "stop");
-        FinishDirection(direction, item, step);
+        if (mark.Value() == 1) {
+            WritePedal(measure, mark, step, true);
+        } else if (FPedalReleases.count(&mark)) {
+            WritePedal(measure, mark, step, false);
+        }
         break;
     }
     case itTempo:
@@ -171,27 +173,24 @@ void TMusicXMLWriter::WriteDynamic(pugi::xml_node measure, const TQVMark& mark, 
     Attr(Child(direction, "sound"), "dynamics", std::max(value1, 0));
 }
 
-// The number a line takes while it is open (1 upward, per kind of line).
-int TMusicXMLWriter::LineNumber(const TQVMark& mark, bool release) {
-    if (const auto it = FLineNumbers.find(&mark); it != FLineNumbers.end()) {
-        const int number = it->second;
-        if (release) FLineNumbers.erase(it);
-        return number;
-    }
-    int number = 1;
-    while (std::any_of(FLineNumbers.begin(), FLineNumbers.end(), [&](const auto& entry) {
-        return entry.first->ItemType() == mark.ItemType() && entry.second == number;
-    }))
-        ++number;
-    if (!release) FLineNumbers[&mark] = number;
-    return number;
+void TMusicXMLWriter::WritePedal(pugi::xml_node measure, const TQVMark& mark, const TStep& step, bool start) {
+    pugi::xml_node direction = OpenDirection(measure, mark.GetOffsetY(TQVViewStyle::vsComposition) < 0);
+    Attr(Child(Child(direction, "direction-type"), "pedal"), "type", start ? "start" : "stop");
+    FinishDirection(direction, mark, step);
 }
 
 // The start or the stop of a hairpin, octave line or bracket; a stop only
 // of a line whose start was written.
 void TMusicXMLWriter::WriteLine(pugi::xml_node measure, const TQVMark& mark, const TStep& step, bool start) {
-    if (!start && !FLineNumbers.count(&mark)) return;
-    const int number = LineNumber(mark, !start);
+    // A pedal down lifted where no release stands.
+    if (mark.ItemType() == itPedal) {
+        if (!start) WritePedal(measure, mark, step, false);
+        return;
+    }
+    if (!start && !FLinesOpen.erase(&mark)) return;
+    if (start) FLinesOpen.insert(&mark);
+    const auto numbered = FLineNumbers.find(&mark);
+    const int number = numbered != FLineNumbers.end() ? numbered->second : 1;
     pugi::xml_node direction = OpenDirection(measure, mark.GetOffsetY(TQVViewStyle::vsComposition) < 0);
     pugi::xml_node type = Child(direction, "direction-type");
     pugi::xml_node line;

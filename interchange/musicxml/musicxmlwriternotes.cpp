@@ -4,6 +4,7 @@
 // their pitches, ties, slurs, tuplets, marks and lyrics.
 #include "interchange/musicxml/musicxmlwriterstate.h"
 #include "interchange/musicxml/musicxmlvalues.h"
+#include "layout/layoutrecords.h"
 #include "layout/partmeasure.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
@@ -222,6 +223,49 @@ void TMusicXMLWriter::EndOf(int m, int tick, int length, int& endMeasure, int& e
     endTick = end;
 }
 
+void TMusicXMLWriter::LineEnd(const TQVMark& mark, int m, int tick, int& endMeasure, int& endTick) const {
+    int span = mark.ValueWord();
+    if (mark.ItemType() == itDynamic && span > 0) span += 2;
+    if (mark.ItemType() == itOctaveLine) span += 1;
+    EndOf(m, tick, span, endMeasure, endTick);
+    // A line drawn with the mouse where no note snaps its end spans no
+    // tick: its end is where it is drawn, after the tick of its start.
+    const TQVColumnLayout* start = m < FColumns ? FPiece->GetColumnLayout(m) : nullptr;
+    const int offset = mark.GetEndOffsetX(TQVViewStyle::vsComposition);
+    if (mark.ValueWord() == 0 && offset > 0 && start && !start->TickX.empty()) {
+        const double scale = start->System && start->System->SystemScale > 0 ? start->System->SystemScale : 100;
+        auto tickX = [](const TQVColumnLayout& column, int t) {
+            if (t >= column.Length || column.TickX.empty()) return column.EndX;
+            return column.StartX + column.TickX[std::min<size_t>(static_cast<size_t>(t), column.TickX.size() - 1)];
+        };
+        const int64_t x = tickX(*start, tick) + std::llround(offset * scale / 100);
+        int index = m;
+        // The columns of the start's system up to the one the end is drawn in.
+        while (index + 1 < FColumns) {
+            const TQVColumnLayout* next = FPiece->GetColumnLayout(index + 1);
+            if (!next || next->System != start->System || x < next->StartX) break;
+            ++index;
+        }
+        const TQVColumnLayout* column = FPiece->GetColumnLayout(index);
+        int at = 0;
+        const int ticks = std::min<int>(column->Length, static_cast<int>(column->TickX.size()));
+        for (int t = ticks - 1; t > 0; --t)
+            if (column->StartX + column->TickX[static_cast<size_t>(t)] <= x) {
+                at = t;
+                break;
+            }
+        // Past the last tick's place, the line runs to the bar line.
+        if (x >= column->EndX) at = column->Length;
+        endMeasure = index;
+        endTick = at;
+    }
+    if (endMeasure < m || (endMeasure == m && endTick < tick)) {
+        endMeasure = m;
+        endTick = tick;
+    }
+    endTick = std::min(endTick, ColumnLength(endMeasure));
+}
+
 // --- timing ------------------------------------------------------------------------------
 
 void TMusicXMLWriter::SetMeasure(int m) {
@@ -345,11 +389,107 @@ int64_t TMusicXMLWriter::Divisions(const TTicks& time) const {
     return static_cast<int64_t>(rounded);
 }
 
+void TMusicXMLWriter::PairPedals() {
+    FPedalLifts.clear();
+    FPedalReleases.clear();
+    struct TPedal {
+        const TQVMark* Mark;
+        int Measure;
+        int Tick;
+    };
+    std::vector<TPedal> pedals;
+    for (int m = 0; m < FColumns && m < FPart->GetMeasureCount(); ++m) {
+        const TQVMeasure* measure = FPart->GetMeasure(m);
+        std::vector<TPedal> own;
+        for (const TQVItem* item : measure->Items())
+            if (item->ItemType() == itPedal)
+                own.push_back({static_cast<const TQVMark*>(item), m, std::min(StartOf(item), ColumnLength(m))});
+        std::stable_sort(own.begin(), own.end(), [](const TPedal& a, const TPedal& b) { return a.Tick < b.Tick; });
+        pedals.insert(pedals.end(), own.begin(), own.end());
+    }
+    // A pedal down is lifted by the release after it, else just before the
+    // next pedal down, else at the end of the piece; a release with no
+    // pedal down before it lifts nothing and is not written.
+    const TPedal* down = nullptr;
+    for (const TPedal& pedal : pedals) {
+        if (pedal.Mark->Value() == 1) {
+            if (down) FPedalLifts[down->Mark] = {pedal.Measure, pedal.Tick};
+            down = &pedal;
+        } else if (down) {
+            FPedalReleases.insert(pedal.Mark);
+            down = nullptr;
+        }
+    }
+    if (down && FColumns > 0) FPedalLifts[down->Mark] = {FColumns - 1, ColumnLength(FColumns - 1)};
+}
+
+void TMusicXMLWriter::FindLastPlaces() {
+    FLastPlaces.clear();
+    for (const std::vector<TVoicePass>& passes : FPlans)
+        for (const TVoicePass& pass : passes)
+            for (const TStep& step : pass.Steps)
+                if (step.Kind == TStep::Note || step.Kind == TStep::Rest)
+                    FLastPlaces[VoiceCodeOf(step.Item)] = step.Item;
+}
+
+void TMusicXMLWriter::NumberLines() {
+    FLineNumbers.clear();
+    struct TLine {
+        const TQVItem* Item = nullptr;
+        int FirstOrder = 0, LastOrder = INT_MAX; // written order of the start and the stop
+        std::pair<int, TTicks> From, To{INT_MAX, TTicks()};
+    };
+    std::vector<TLine> lines;
+    std::map<const TQVItem*, size_t> index;
+    int order = 0;
+    for (int m = 0; m < static_cast<int>(FPlans.size()); ++m)
+        for (const TVoicePass& pass : FPlans[static_cast<size_t>(m)])
+            for (const TStep& step : pass.Steps) {
+                ++order;
+                if (step.Kind != TStep::Direction && step.Kind != TStep::LineStop) continue;
+                const uint8_t type = step.Item->ItemType();
+                if (type == itDynamic) {
+                    const int kind = static_cast<const TQVMark*>(step.Item)->Value();
+                    if (kind != 50 && kind != 51) continue;
+                } else if (type != itOctaveLine && type != itBracket) {
+                    continue;
+                }
+                if (step.Kind == TStep::Direction) {
+                    index[step.Item] = lines.size();
+                    TLine line;
+                    line.Item = step.Item;
+                    line.FirstOrder = order;
+                    line.From = {m, step.Onset};
+                    lines.push_back(line);
+                } else if (const auto found = index.find(step.Item); found != index.end()) {
+                    lines[found->second].LastOrder = order;
+                    lines[found->second].To = {m, step.Onset};
+                }
+            }
+    auto overlap = [](const TLine& a, const TLine& b) {
+        const bool written = a.FirstOrder <= b.LastOrder && b.FirstOrder <= a.LastOrder;
+        const bool timed = !(a.To < b.From) && !(b.To < a.From);
+        return written || timed;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int number = 1;
+        for (bool taken = true; taken && number < 16;) {
+            taken = false;
+            for (size_t j = 0; j < i && !taken; ++j)
+                taken = lines[j].Item->ItemType() == lines[i].Item->ItemType() &&
+                        FLineNumbers[lines[j].Item] == number && overlap(lines[i], lines[j]);
+            if (taken) ++number;
+        }
+        FLineNumbers[lines[i].Item] = number;
+    }
+}
+
 // The passes of every column of the part, and the divisions per quarter
 // note that make each duration, move and offset among them whole.
 void TMusicXMLWriter::PrepareDivisions() {
     FPlans.clear();
     FLineStops.clear();
+    PairPedals();
     int64_t divisions = 1;
     auto need = [&](const TTicks& time) {
         if (time.Num == 0) return;
@@ -455,9 +595,9 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
                                step.Kind == TStep::Hidden ||
                                (step.Kind == TStep::Grace && !(step.Item->Data().U8(GraceRec::Flags) & 1));
             // The stop of a line comes before what starts at its tick (a new
-            // line on the staff among them).
+            // line on the staff among them), after its own start.
             return timed || (added.Kind == TStep::Attributes && step.Kind != TStep::Attributes) ||
-                   (added.Kind == TStep::LineStop && step.Kind == TStep::Direction);
+                   (added.Kind == TStep::LineStop && step.Kind == TStep::Direction && step.Item != added.Item);
         });
         pass.Steps.insert(at, added);
     };
@@ -473,9 +613,16 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
             insert(passes[i], step);
         }
     }
+    // A stop goes to the pass of its line's voice, where the pass writes its
+    // start too, else to a pass of its staff.
     if (auto stops = FLineStops.find(m); stops != FLineStops.end()) {
-        for (const TStep& stop : stops->second)
-            insert(passOf(std::max(VoiceCodeOf(stop.Item), 0) >> 4), stop);
+        for (const TStep& stop : stops->second) {
+            const int code = VoiceCodeOf(stop.Item);
+            auto own = std::find_if(passes.begin(), passes.end(), [&](const TVoicePass& pass) {
+                return std::find(pass.Codes.begin(), pass.Codes.end(), code) != pass.Codes.end();
+            });
+            insert(own != passes.end() ? *own : passOf(std::max(code, 0) >> 4), stop);
+        }
         FLineStops.erase(stops);
     }
     // The offsets of the directions from the cursor.
@@ -580,17 +727,22 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
             break;
         }
         pass.Steps.push_back(step);
-        // A hairpin, octave line or bracket ends later, with a stop of its own.
+        // A hairpin, octave line or bracket ends later, with a stop of its
+        // own; so does a pedal down where it is lifted.
         if (item->ItemType() == itDynamic || item->ItemType() == itOctaveLine ||
-            item->ItemType() == itBracket) {
+            item->ItemType() == itBracket || item->ItemType() == itPedal) {
             const auto* mark = static_cast<const TQVMark*>(item);
             const int kind = mark->Value();
             if (item->ItemType() == itDynamic && kind != 50 && kind != 51) continue;
-            int span = mark->ValueWord();
-            if (item->ItemType() == itDynamic && span > 0) span += 2;
-            if (item->ItemType() == itOctaveLine) span += 1;
             int endMeasure = m, endTick = tick;
-            EndOf(m, tick, span, endMeasure, endTick);
+            if (item->ItemType() == itPedal) {
+                const auto lift = FPedalLifts.find(item);
+                if (lift == FPedalLifts.end()) continue;
+                endMeasure = lift->second.first;
+                endTick = lift->second.second;
+            } else {
+                LineEnd(*mark, m, std::min(tick, length), endMeasure, endTick);
+            }
             TStep stop;
             stop.Kind = TStep::LineStop;
             stop.Item = item;
@@ -969,7 +1121,7 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
                      static_cast<int64_t>(level + 1));
     TNotations notations(node);
     if (tieStop) Attr(Child(notations.Get(), "tied"), "type", "stop");
-    if (!grace) CloseSlurs(notations, m, note->VoiceCode(), note->Position());
+    if (!grace) CloseSlurs(notations, m, note->VoiceCode(), note->Position(), note);
     WriteSlurStops(notations, note);
     OpenSpans(node, notations, m, *note, position, alter, tieSource);
     if (!grace) {
@@ -1024,7 +1176,7 @@ void TMusicXMLWriter::WriteRest(pugi::xml_node measure, int m, const TVoicePass&
     WriteTimeModification(node, rest, rest->Position(), value);
     if (FSeveralStaves) Value(node, "staff", staff + 1);
     TNotations notations(node);
-    CloseSlurs(notations, m, rest->VoiceCode(), rest->Position());
+    CloseSlurs(notations, m, rest->VoiceCode(), rest->Position(), rest);
     WriteSlurStops(notations, rest);
     WriteTupletMarks(notations, rest, rest->Position(), rest->Position() + rest->Length());
     WriteNoteMarks(notations, rest, rest->VoiceCode(), rest->Position(), rest->Position() + rest->Length());
@@ -1084,11 +1236,14 @@ void TMusicXMLWriter::WriteTupletMarks(TNotations& notations, const TQVItem* ite
     }
 }
 
-// The slides of the voice that end at or before this place.
-void TMusicXMLWriter::CloseSlurs(TNotations& notations, int m, int voice, int position) {
+// The slides of the voice that end at or before this place, and on the
+// voice's last note or rest those whose end no note reaches.
+void TMusicXMLWriter::CloseSlurs(TNotations& notations, int m, int voice, int position, const TQVItem* item) {
+    const auto last = FLastPlaces.find(voice);
+    const bool lastPlace = last != FLastPlaces.end() && last->second == item;
     for (auto span = FSpans.begin(); span != FSpans.end();) {
         if (span->Tie || !span->Slide || span->Voice != voice ||
-            !(span->EndMeasure < m || (span->EndMeasure == m && span->EndTick <= position + 1))) {
+            !(lastPlace || span->EndMeasure < m || (span->EndMeasure == m && span->EndTick <= position + 1))) {
             ++span;
             continue;
         }
@@ -1156,6 +1311,11 @@ void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int 
         const TQVStaff* staff = FPart->GetStaff(endVoice >> 4);
         if (liga->Data().U16(LigaRec::Span) && staff && (endVoice & 15) < std::max(staff->GetVoiceCount(), 1))
             span.Voice = endVoice;
+        // A slide with no note or rest of its end voice after it leads nowhere.
+        const auto last = FLastPlaces.find(span.Voice);
+        if (last == FLastPlaces.end() || !last->second->GetMeasure() ||
+            std::pair(last->second->GetMeasure()->Index(), StartOf(last->second)) <= std::pair(m, position))
+            continue;
         pugi::xml_node start = Child(notations.Get(), span.Slide ? "slide" : "slur");
         Attr(start, "type", "start");
         Attr(start, "number", number);
@@ -1175,8 +1335,9 @@ void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int 
             Attr(start, "placement", slur.Liga->IsCurveUp(TQVViewStyle::vsComposition) ? "above" : "below");
             if ((slur.Liga->GetViewFlags(TQVViewStyle::vsComposition) & 0x0C) == 4) Attr(start, "line-type", "wavy");
         }
-    // Ties and slides whose end never came are dropped two columns on.
-    std::erase_if(FSpans, [&](const TOpenSpan& open) { return open.EndMeasure + 2 < m; });
+    // Ties whose end never came are dropped two columns on; a slide ends on
+    // its voice's last note or rest at the latest.
+    std::erase_if(FSpans, [&](const TOpenSpan& open) { return open.Tie && open.EndMeasure + 2 < m; });
 }
 
 void TMusicXMLWriter::WriteSlurStops(TNotations& notations, const TQVItem* item) {
@@ -1512,12 +1673,15 @@ void TMusicXMLWriter::WriteNoteMarks(TNotations& notations, const TQVItem* item,
             else if (child->ItemType() == itFall && child->Data().U8(MarkRec::Value) == 1)
                 Child(notations.Group("articulations"), "falloff");
         }
-    // The wavy lines of trills that end here.
+    // The wavy lines of trills that end here, and those whose end no note
+    // of their voice reaches on the voice's last note or rest.
     const int m = FMeasure->Index();
+    const auto last = FLastPlaces.find(code);
+    const bool lastPlace = last != FLastPlaces.end() && last->second == item;
     for (auto line = FLines.begin(); line != FLines.end();) {
-        if (line->Staff != code ||
-            (line->Mark->GetMeasure() == FMeasure && line->Mark->Position() == position) ||
-            !(line->EndMeasure < m || (line->EndMeasure == m && line->EndTick <= position))) {
+        const bool reached = !(line->Mark->GetMeasure() == FMeasure && line->Mark->Position() == position) &&
+                             (line->EndMeasure < m || (line->EndMeasure == m && line->EndTick <= position));
+        if (line->Staff != code || !(reached || lastPlace)) {
             ++line;
             continue;
         }

@@ -182,7 +182,7 @@ private:
     void WriteTupletMarks(TNotations& notations, const TQVItem* item, int position, int end);
     void WriteNoteMarks(TNotations& notations, const TQVItem* item, int code, int position, int end);
     void WriteLyrics(pugi::xml_node node, int m, int voiceCode, int position);
-    void CloseSlurs(TNotations& notations, int m, int voice, int position);
+    void CloseSlurs(TNotations& notations, int m, int voice, int position, const TQVItem* item);
     // Every slur of the part with the note or rest it ends on and the number
     // that pairs them; written at their notes.
     void PairSlurs();
@@ -205,11 +205,26 @@ private:
     void WriteWords(pugi::xml_node measure, const TQVLyric& text, const TStep& step);
     void WriteDynamic(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
     void WriteLine(pugi::xml_node measure, const TQVMark& mark, const TStep& step, bool start);
+    void WritePedal(pugi::xml_node measure, const TQVMark& mark, const TStep& step, bool start);
     void WriteTempo(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
     void WriteColumnMark(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
-    int LineNumber(const TQVMark& mark, bool release);
+    // The numbers of the hairpins, octave lines and brackets of the part:
+    // two of a kind that a reader meets open at once, in the order they
+    // are written or in time, take different numbers.
+    void NumberLines();
     // Where a line starting at a tick of column m over Length ticks ends.
     void EndOf(int m, int tick, int length, int& endMeasure, int& endTick) const;
+    // Where a hairpin, octave line or bracket ends: its span in ticks, or,
+    // drawn with the mouse over no tick, where its end is drawn; never
+    // before its start nor past the last measure's end.
+    void LineEnd(const TQVMark& mark, int m, int tick, int& endMeasure, int& endTick) const;
+    // The pedal marks of the part in time order: where each pedal down is
+    // lifted (by the next mark, or at the end of the piece) and which
+    // releases close a pedal down.
+    void PairPedals();
+    // The wavy lines of trills of the part whose end no note reaches end
+    // on the last note or rest of their voice.
+    void FindLastPlaces();
     int ColumnLength(int m) const;
     // The measure column of index m; nil where the piece has none.
     TQVColumn* Column(int m) const;
@@ -235,8 +250,12 @@ private:
     std::map<const TQVItem*, std::vector<TSlurMark>> FSlurStarts, FSlurStops;
     std::vector<TOpenLine> FLines;
     std::set<const TQVItem*> FWrittenMarks;
-    std::map<const TQVItem*, int> FLineNumbers; // the numbers of the lines open
+    std::map<const TQVItem*, int> FLineNumbers; // the numbers of the lines of the part
+    std::set<const TQVItem*> FLinesOpen;        // the lines whose start is written
     std::map<int, const TQVMark*> FVoltaEnds;   // the voltas by the column where they end
+    std::map<const TQVItem*, std::pair<int, int>> FPedalLifts; // pedal downs: the column and tick of their lift
+    std::set<const TQVItem*> FPedalReleases;                  // the releases written as a lift
+    std::map<int, const TQVItem*> FLastPlaces;                // by voice code: the part's last note or rest
     // The marks of the measure being written by voice code and tick (breath
     // marks at tick -1), its lyrics by tick, the places of its notes and rests.
     std::map<std::pair<int, int>, std::vector<const TQVMark*>> FMeasureMarks;

@@ -4,6 +4,7 @@
 #include "interchange/musicxml/xmltags.h"
 #include "model/qvtypes.h"
 #include "model/scoreview.h"
+#include "musicxmlspans.h"
 #include "musicxmltest.h"
 
 #include "model/drummapfile.h"
@@ -1113,6 +1114,48 @@ TEST(MusicXMLExport, SlursComeBackOnTheirNotes) {
     // Read again, the document gives the same slurs.
     auto again = ReadText(text);
     EXPECT_EQ(SlurPairs(Parse(Export(*again))), expected);
+}
+
+// Lines of read documents whose end no note of their own voice reaches are
+// written with their stops: a trill's wavy line stopped in another voice
+// after its own voice has ended, a pedal never released, a pedal pressed
+// again without a release between, and a release with no pedal down.
+TEST(MusicXMLExport, LinesOfAReadDocumentAreWrittenWithTheirStops) {
+    struct TCase {
+        const char* Name;
+        std::string Document;
+        std::map<std::string, int> Paired;
+    };
+    auto direction = [](const std::string& type) {
+        return "<direction><direction-type>" + type + "</direction-type></direction>";
+    };
+    const std::vector<TCase> cases = {
+        {"wavy line stopped in another voice",
+         OnePart(FirstMeasure(NoteXml("C5", 4, "whole",
+                                      "<voice>1</voice><notations><ornaments><trill-mark/><wavy-line type=\"start\" "
+                                      "number=\"1\"/></ornaments></notations>") +
+                              "<backup><duration>4</duration></backup>" + NoteXml("E4", 2, "half", "<voice>2</voice>") +
+                              NoteXml("G4", 2, "half",
+                                      "<voice>2</voice><notations><ornaments><wavy-line type=\"stop\" "
+                                      "number=\"1\"/></ornaments></notations>"))),
+         {{"wavy-line", 1}}},
+        {"pedals",
+         OnePart(FirstMeasure(direction("<pedal type=\"stop\"/>") + direction("<pedal type=\"start\"/>") +
+                              NoteXml("C4", 2, "half") + direction("<pedal type=\"start\"/>") +
+                              NoteXml("D4", 2, "half")) +
+                 MeasureXml(2, NoteXml("E4", 4, "whole"))),
+         {{"pedal", 2}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(c.Document);
+        const std::string text = Export(*score);
+        const pugi::xml_document document = Parse(text);
+        std::map<std::string, int> paired;
+        for (pugi::xml_node part : document.child("score-partwise").children("part"))
+            for (const std::string& fault : Unpaired(part, paired)) ADD_FAILURE() << fault << "\n" << text;
+        EXPECT_EQ(paired, c.Paired) << text;
+    }
 }
 
 // The work's title stays the work's title where a credit shows it.
