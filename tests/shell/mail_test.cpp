@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -121,7 +122,7 @@ protected:
     static void WaitWhileSending(const qv::TFSendMail& dialog, int limitMs = 20000) {
         QElapsedTimer waited;
         waited.start();
-        while (dialog.Sending() && waited.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (dialog.Sending() && waited.elapsed() < limitMs) QTest::qWait(20);
     }
 
     QByteArray OldPath;
@@ -442,9 +443,7 @@ TEST_F(MailFixture, CancelBeforeTheEndOfTheDataSendsNothing) {
         }
         // Cancelled while the mail program ran: SMTP is not tried, later either.
         if (c.MailProgramSeconds > 0) {
-            QElapsedTimer later;
-            later.start();
-            while (later.elapsed() < c.MailProgramSeconds * 1000 + 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QTest::qWait(c.MailProgramSeconds * 1000 + 500);
             EXPECT_FALSE(received("data-command"));
         } else {
             EXPECT_TRUE(received("data-command"));
@@ -452,9 +451,7 @@ TEST_F(MailFixture, CancelBeforeTheEndOfTheDataSendsNothing) {
     }
     // The server now takes DATA: whatever was left open sends it nothing.
     std::ofstream(Folder / "slow" / "accept") << "\n";
-    QElapsedTimer later;
-    later.start();
-    while (later.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QTest::qWait(700);
     EXPECT_FALSE(received("body.txt"));
     EXPECT_FALSE(received("data.txt"));
     // A mail sent with nothing in the way reaches the server.

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <QMouseEvent>
 #include <QToolBar>
@@ -53,7 +54,7 @@ protected:
             return std::all_of(form.FReopenThumbnails.begin(), form.FReopenThumbnails.end(),
                                [](const auto& t) { return t.Read; });
         };
-        while (!done() && waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && waited.elapsed() < ms) QTest::qWait(20);
         return done();
     }
     static QLabel* Picture(const qv::TFProgramModule& form, size_t i) {
@@ -427,7 +428,7 @@ TEST_F(MainLayoutTest, ASlowOrDamagedRecentFileNeitherHoldsTheWindowNorIsReadAtT
     };
     QElapsedTimer clock;
     clock.start();
-    while (!thumbnail(slow).Reader && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!thumbnail(slow).Reader && clock.elapsed() < 5000) QTest::qWait(10);
     ASSERT_TRUE(thumbnail(slow).Reader);
     const qint64 readFrom = clock.elapsed();
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QLocale>
 
 namespace qvtest {
@@ -202,7 +203,7 @@ TEST_F(ReopenTest, ThumbnailsAreMadeForTheFirstEntriesOfTheGrid) {
     QElapsedTimer waited;
     waited.start();
     while (!(form.FReopenThumbnails[0].Read && form.FReopenThumbnails[1].Read) && waited.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(20);
     EXPECT_EQ(form.FReopenThumbnails[0].FileName, c);
     EXPECT_TRUE(form.FReopenThumbnails[0].Pictured);
     EXPECT_EQ(form.FReopenThumbnails[1].FileName, b); // unreadable: an empty thumbnail
