@@ -1,10 +1,11 @@
 // The editor's start with the reopen panel on: the main form made and shown
 // with nine recent files of which no thumbnail is kept yet (the seven
 // layout test scores, a damaged score and a MIDI file of 100 chords of
-// 2,048 notes, 1.6 MB), its events run until every thumbnail is done.
+// 2,048 notes, 1.6 MB), its events run until every thumbnail is done; /0
+// is the same start without recent files, for comparison.
 // Counters: the longest the window's thread went without running a 5 ms
 // timer ("blocked_ms"), and the time from the first paint until every
-// thumbnail was done ("thumbnails_ms").
+// thumbnail was done ("thumbnails_ms"; /0: a second of events).
 #include <benchmark/benchmark.h>
 
 #include "controls/settings/settingsstore.h"
@@ -63,15 +64,17 @@ void BM_StartWithRecentFiles(benchmark::State& state) {
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
         std::vector<std::string> recent;
-        std::ofstream(files / "chords.mid", std::ios::binary) << DenseChordsMidi(100);
-        recent.push_back((files / "chords.mid").string());
-        std::ofstream(files / "damaged.sfd", std::ios::binary) << "damaged";
-        recent.push_back((files / "damaged.sfd").string());
-        for (const auto& entry : fs::directory_iterator(QV_SOURCE_DIR "/tests/data/layout"))
-            if (entry.path().extension() == ".sfd") {
-                fs::copy_file(entry.path(), files / entry.path().filename());
-                recent.push_back((files / entry.path().filename()).string());
-            }
+        if (state.range(0)) {
+            std::ofstream(files / "chords.mid", std::ios::binary) << DenseChordsMidi(100);
+            recent.push_back((files / "chords.mid").string());
+            std::ofstream(files / "damaged.sfd", std::ios::binary) << "damaged";
+            recent.push_back((files / "damaged.sfd").string());
+            for (const auto& entry : fs::directory_iterator(QV_SOURCE_DIR "/tests/data/layout"))
+                if (entry.path().extension() == ".sfd") {
+                    fs::copy_file(entry.path(), files / entry.path().filename());
+                    recent.push_back((files / entry.path().filename()).string());
+                }
+        }
         qv::TQVShellStart start;
         start.SettingsFile = folder.filePath("config/Quavertone7.ini").toStdString();
         start.ProgramFolder = QV_PROGRAM_DIR "/";
@@ -103,6 +106,7 @@ void BM_StartWithRecentFiles(benchmark::State& state) {
         ticks.start();
         const auto& shownThumbnails = form->FReopenThumbnails;
         auto done = [&] {
+            if (recent.empty()) return clock.elapsed() - shown >= 1000;
             return !shownThumbnails.empty() && std::all_of(shownThumbnails.begin(), shownThumbnails.end(),
                                                            [](const auto& t) { return t.Read; });
         };
@@ -122,6 +126,6 @@ void BM_StartWithRecentFiles(benchmark::State& state) {
     state.counters["blocked_ms"] = blocked / static_cast<double>(state.iterations());
     state.counters["thumbnails_ms"] = thumbnails / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_StartWithRecentFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StartWithRecentFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
