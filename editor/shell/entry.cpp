@@ -282,6 +282,8 @@ private:
 } // namespace
 
 int RunEditor(int argc, char** argv) {
+    // A reader of a thumbnail is no start of the program.
+    if (argc > 1 && std::string_view(argv[1]) == kReopenThumbnailSwitch) return RunReopenThumbnailReader(argc, argv);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     QApplication application(argc, argv);

@@ -77,4 +77,13 @@ bool HandOver(const QString& socketName, const std::string& argument, int timeou
 // The whole entry of the editor program: returns the exit code.
 int RunEditor(int argc, char** argv);
 
+// The first argument that makes the editor the reader of one reopen
+// thumbnail, started by the main form for each file it has no picture of:
+//   Quavertone7 --reopen-thumbnail FILE PICTURE WIDTH HEIGHT
+// reads FILE, draws it WIDTH x HEIGHT as the reopen panel shows it and
+// writes the PNG picture PICTURE. No window, no settings, no single
+// instance. Ends with 0 when the picture was written.
+inline constexpr std::string_view kReopenThumbnailSwitch = "--reopen-thumbnail";
+int RunReopenThumbnailReader(int argc, char** argv);
+
 } // namespace qv

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -24,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <thread>
@@ -34,7 +32,6 @@ namespace qv {
 namespace {
 
 constexpr const char* Section = "FSendMail";
-constexpr int MailProgramMilliseconds = 15000;
 constexpr size_t AddressLimit = 100;
 
 // The maker's publication address ("Publish on Quavertone site"); this
@@ -113,29 +110,18 @@ bool MailAddresses(const std::string& text, std::vector<TQVMailAddress>& address
     return true;
 }
 
-int SendByMailProgram(const std::string& recipients, const std::string& subject, const std::string& body,
-                      const std::string& attachmentPath) {
+bool MailProgramCall(const std::string& recipients, const std::string& subject, const std::string& body,
+                     const std::string& attachmentPath, QString& program, QStringList& arguments) {
     std::vector<TQVMailAddress> addresses;
-    if (!MailAddresses(recipients, addresses) || addresses.empty()) return 1;
-    const QString program = QStandardPaths::findExecutable("xdg-email");
-    if (program.isEmpty()) return 1;
-    QStringList arguments{"--utf8", "--subject", QString::fromStdString(HeaderSafe(subject))};
+    if (!MailAddresses(recipients, addresses) || addresses.empty()) return false;
+    program = QStandardPaths::findExecutable("xdg-email");
+    if (program.isEmpty()) return false;
+    arguments = QStringList{"--utf8", "--subject", QString::fromStdString(HeaderSafe(subject))};
     if (!body.empty()) arguments << "--body" << QString::fromStdString(body);
     if (!attachmentPath.empty()) arguments << "--attach" << QString::fromStdString(attachmentPath);
     // The addresses come after every option ("-" cannot start one).
     for (const TQVMailAddress& address : addresses) arguments << QString::fromStdString(address.Address);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted(MailProgramMilliseconds)) return 1;
-    if (!process.waitForFinished(MailProgramMilliseconds)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return 1;
-    }
-    if (process.exitStatus() != QProcess::NormalExit) return 1;
-    return process.exitCode();
+    return true;
 }
 
 uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, const std::string& copy,
@@ -168,6 +154,114 @@ uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, con
         return fail(e.what());
     }
     return 1;
+}
+
+// --- one mail going out -----------------------------------------------------------------------------
+
+TQVMailSending::TQVMailSending(const TQVSettingsValues& settings, QObject* parent)
+    : QObject(parent), FSettings(settings) {}
+
+TQVMailSending::~TQVMailSending() {
+    FControl.Cancel = true;
+    if (FThread.joinable()) FThread.join();
+    if (FMailProgram) {
+        FMailProgram->disconnect(this);
+        FMailProgram->kill();
+    }
+}
+
+void TQVMailSending::Start(const TRequest& request) {
+    if (FPhase != phIdle) return;
+    FRequest = request;
+    QString program;
+    QStringList arguments;
+    if (!MailProgramCall(request.Recipients, request.Subject, request.Body, request.Attachment, program, arguments)) {
+        StartSmtp();
+        return;
+    }
+    FPhase = phMailProgram;
+    FMailProgram = new QProcess(this);
+    FMailProgram->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FMailProgram->setStandardOutputFile(QProcess::nullDevice());
+    connect(FMailProgram, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        MailProgramEnded(status == QProcess::NormalExit && code == 0);
+    });
+    connect(FMailProgram, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) MailProgramEnded(false);
+    });
+    // A mail program that has not ended in time did not take the mail.
+    FMailProgramLimit = new QTimer(this);
+    FMailProgramLimit->setSingleShot(true);
+    connect(FMailProgramLimit, &QTimer::timeout, this, [this] { MailProgramEnded(false); });
+    FMailProgramLimit->start(std::max(0, request.MailProgramMilliseconds));
+    FMailProgram->start(program, arguments);
+}
+
+void TQVMailSending::MailProgramEnded(bool tookIt) {
+    if (FPhase != phMailProgram) return;
+    if (FMailProgramLimit) FMailProgramLimit->stop();
+    if (FMailProgram) {
+        // Ended for good: a program still running is stopped.
+        FMailProgram->disconnect(this);
+        if (FMailProgram->state() != QProcess::NotRunning) FMailProgram->kill();
+        FMailProgram->deleteLater();
+        FMailProgram = nullptr;
+    }
+    if (tookIt) Finish(moSent, {});
+    else StartSmtp();
+}
+
+void TQVMailSending::StartSmtp() {
+    FPhase = phSmtp;
+    FControl.Cancel = false;
+    FControl.TimeLimitSeconds = FRequest.TimeLimitSeconds;
+    // The settings are read here, on the window's thread; the thread gets
+    // its own copies of everything it uses.
+    auto request = FRequest;
+    const TQVSettingsValues settings = FSettings;
+    FThread = std::thread([this, request = std::move(request), settings] {
+        std::string error;
+        uint8_t sent = 255;
+        try {
+            sent = SendBySmtp(settings, request.To, request.Copy, request.Subject, request.Body, request.Attachment,
+                              &error, &FControl);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "The mail could not be sent.";
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, sent, error] {
+                if (FThread.joinable()) FThread.join();
+                // A mail the server took stays sent, however late Cancel came.
+                Finish(sent == 1 ? moSent : FControl.Cancel ? moCancelled : moFailed, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TQVMailSending::Cancel() {
+    if (FPhase == phMailProgram) {
+        if (FMailProgramLimit) FMailProgramLimit->stop();
+        FMailProgram->disconnect(this);
+        FMailProgram->kill();
+        FMailProgram->deleteLater();
+        FMailProgram = nullptr;
+        Finish(moCancelled, {});
+    } else if (FPhase == phSmtp) {
+        FControl.Cancel = true;
+    }
+}
+
+void TQVMailSending::Finish(TOutcome outcome, const std::string& error) {
+    FPhase = phIdle;
+    // Reported from the event loop: the receiver may let go of this object.
+    QMetaObject::invokeMethod(
+        this, [this, outcome, error] {
+            if (Done) Done(outcome, error);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- the dialog -------------------------------------------------------------------------------------
@@ -260,77 +354,61 @@ void TFSendMail::BBSendClick() {
         Show(3);
         return;
     }
-    const std::string subject = HeaderSafe(ESubject->text().toStdString());
-    const std::string body = MBody->toPlainText().toStdString();
-    const std::string recipients = Trimmed(copy).empty() ? to : to + ";" + copy;
-    if (SendByMailProgram(recipients, subject, body, Attachment) == 0) {
-        accept();
-        return;
-    }
-    std::string error;
-    bool cancelled = false;
-    if (SendInBackground(to, copy, subject, body, error, cancelled) == 1) {
-        accept();
-        return;
-    }
-    // A cancelled mail is what the user asked for: no message.
-    if (!cancelled) Show(3, error);
-}
-
-uint8_t TFSendMail::SendInBackground(const std::string& to, const std::string& copy, const std::string& subject,
-                                     const std::string& body, std::string& error, bool& cancelled) {
-    TQVTransferControl control;
-    control.TimeLimitSeconds = SendTimeLimit;
-    uint8_t sent = 255;
-    std::exception_ptr failure;
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    std::thread sender([&] {
+    TQVMailSending::TRequest request;
+    request.To = to;
+    request.Copy = copy;
+    request.Recipients = Trimmed(copy).empty() ? to : to + ";" + copy;
+    request.Subject = HeaderSafe(ESubject->text().toStdString());
+    request.Body = MBody->toPlainText().toStdString();
+    request.Attachment = Attachment;
+    request.TimeLimitSeconds = SendTimeLimit;
+    request.MailProgramMilliseconds = MailProgramMilliseconds;
+    FSending = new TQVMailSending(FSettings, this);
+    FSending->Done = [this](TQVMailSending::TOutcome outcome, const std::string& error) {
         try {
-            sent = SendBySmtp(FSettings, to, copy, subject, body, Attachment, &error, &control);
-        } catch (...) {
-            failure = std::current_exception();
+            SendingDone(outcome, error);
+        } catch (const std::exception& e) {
+            (Message ? Message : TQVMessageProc(ShowProgramMessage))(Text(0), e.what(), mbOk);
         }
-        done = true;
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    // The thread is always waited for, whatever ends this call; when the
-    // loop ends before it (the program quits), the mail is cancelled.
-    TQVTransferJoin join{sender, control};
-    QTimer bar;
-    bar.setInterval(100);
-    connect(&bar, &QTimer::timeout, this, [&] {
-        // The size is known once the mail's text is made up.
-        const int64_t total = control.Total;
-        if (total <= 0) return;
-        PBSend->setRange(0, static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
-        PBSend->setValue(static_cast<int>(std::min<int64_t>(control.Sent, PBSend->maximum())));
-    });
-    bar.start();
+    };
+    if (!FBar) {
+        FBar = new QTimer(this);
+        FBar->setInterval(100);
+        connect(FBar, &QTimer::timeout, this, [this] {
+            // The size is known once the mail's text is made up.
+            if (!FSending) return;
+            const int64_t total = FSending->TotalBytes();
+            if (total <= 0) return;
+            PBSend->setRange(0, static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+            PBSend->setValue(static_cast<int>(std::min<int64_t>(FSending->SentBytes(), PBSend->maximum())));
+        });
+    }
     PBSend->setRange(0, 0);
     PBSend->show();
-    FSending = &control;
+    FBar->start();
     UpdateButtons();
-    if (!done) loop.exec();
-    if (!done) control.Cancel = true;
-    sender.join();
-    bar.stop();
+    FSending->Start(request);
+}
+
+void TFSendMail::SendingDone(TQVMailSending::TOutcome outcome, const std::string& error) {
+    if (FSending) FSending->deleteLater();
     FSending = nullptr;
+    if (FBar) FBar->stop();
     PBSend->hide();
     UpdateButtons();
-    if (failure) std::rethrow_exception(failure);
-    cancelled = sent != 1 && control.Cancel;
-    return sent;
+    if (outcome == TQVMailSending::moSent) accept();
+    // A cancelled mail is what the user asked for: no message.
+    else if (outcome == TQVMailSending::moFailed) Show(3, error);
 }
 
 void TFSendMail::UpdateButtons() {
     BBSend->setEnabled(!FSending);
-    BBCancel->setEnabled(!FSending || !FSending->Cancel);
+    BBCancel->setEnabled(!FSending || !FSending->Cancelling());
 }
 
 void TFSendMail::BBCancelClick() {
     if (FSending) {
-        FSending->Cancel = true;
+        FSending->Cancel();
         UpdateButtons();
         return;
     }
@@ -370,13 +448,21 @@ void TFProgramModule::APublishQuavertoneExecute() {
         ShowMessage(MainText(16), MainText(9), 0, mbOk);
         return;
     }
-    const std::string subject = BaseName(editor->FileName);
-    std::string error = "This program has no publication address.";
-    if (!PublicationAddress.empty()) {
-        if (SendByMailProgram(PublicationAddress, subject, "", editor->FileName) == 0) return;
-        if (SendBySmtp(FSettings.Values(), PublicationAddress, "", subject, "", editor->FileName, &error) == 1) return;
+    if (PublicationAddress.empty()) {
+        ShowMessage(MainText(16), EnglishText(3) + std::string("\nThis program has no publication address."), 0, mbOk);
+        return;
     }
-    ShowMessage(MainText(16), EnglishText(3) + std::string("\n") + error, 0, mbOk);
+    // Goes out while the window stays live; only a failure is said.
+    TQVMailSending::TRequest request;
+    request.Recipients = request.To = PublicationAddress;
+    request.Subject = BaseName(editor->FileName);
+    request.Attachment = editor->FileName;
+    auto* sending = new TQVMailSending(FSettings.Values(), this);
+    sending->Done = [this, sending](TQVMailSending::TOutcome outcome, const std::string& error) {
+        sending->deleteLater();
+        if (outcome == TQVMailSending::moFailed) ShowMessage(MainText(16), EnglishText(3) + std::string("\n") + error, 0, mbOk);
+    };
+    sending->Start(request);
 }
 
 } // namespace qv

@@ -6,17 +6,25 @@
 
 #include "controls/buttons/hideshow.h"
 #include "controls/common/toolwindows.h"
+#include "controls/globals/globals.h"
 #include "controls/common/imagelist.h"
 #include "controls/language/language.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
+#include "controls/skin/skins.h"
+#include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/entry.h"
 #include "editor/shell/toolpanel.h"
+#include "interchange/interchange.h"
+#include "layout/layoutengine.h"
 #include "model/score.h"
+#include "platform/graphics/fonts.h"
 #include "scorewindow/window.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QDir>
@@ -26,6 +34,7 @@
 #include <QPixmap>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -34,8 +43,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace qv {
 
@@ -631,10 +646,20 @@ void TFProgramModule::MIPropertiesClick() {
 
 namespace {
 
-// The picture of a file's thumbnail in the user's cache folder, named after
-// the file's path, size and time of its last change (a changed file gets a
-// new picture); empty when the file cannot be looked at.
-QString ReopenPicturePath(const std::string& fileName) {
+constexpr const char* ReopenSection = "Reopen";
+// The files whose reading failed or took too long, by key, newest first.
+constexpr const char* UnreadValue = "UnreadThumbnails";
+constexpr size_t UnreadLimit = 40;
+// Readers running at once.
+constexpr int ReadersAtOnce = 2;
+// The picture's size when the window has none yet.
+constexpr int DefaultPictureWidth = 300;
+constexpr int DefaultPictureHeight = 400;
+
+// A file as its thumbnail knows it: its path, size and time of its last
+// change (a changed file gets a new key); empty when the file cannot be
+// looked at.
+QString ReopenFileKey(const std::string& fileName) {
     std::error_code error;
     const auto size = std::filesystem::file_size(fileName, error);
     if (error) return {};
@@ -642,13 +667,19 @@ QString ReopenPicturePath(const std::string& fileName) {
     if (error) return {};
     const std::filesystem::path path = std::filesystem::absolute(fileName, error);
     if (error) return {};
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty()) return {};
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArray::fromStdString(path.string()));
     hash.addData(QByteArray::number(static_cast<qulonglong>(size)));
     hash.addData(QByteArray::number(static_cast<qlonglong>(changed.time_since_epoch().count())));
-    return cache + "/Quavertone/thumbnails/" + QString::fromLatin1(hash.result().toHex()) + ".png";
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The picture of a file's thumbnail in the user's cache folder, named by
+// its key; empty without a cache folder.
+QString ReopenPicturePath(const QString& key) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || key.isEmpty()) return {};
+    return cache + "/Quavertone/thumbnails/" + key + ".png";
 }
 
 constexpr const char* ReopenPictureName = "ReopenPicture";
@@ -664,45 +695,221 @@ void ShowReopenPicture(QWidget* window, const QImage& picture) {
     label->show();
 }
 
-// Keeps a thumbnail's picture in the cache: written beside its place, then
-// put there (a half-written picture never stands in the cache).
-void SaveReopenPicture(QWidget* window, const std::string& fileName) {
-    const QString path = ReopenPicturePath(fileName);
-    if (path.isEmpty() || !window || window->width() < 1 || window->height() < 1) return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (window->grab().toImage().save(&file, "PNG")) file.commit();
-    else file.cancelWriting();
-}
-
 } // namespace
 
-bool TFProgramModule::ReadReopenThumbnail() {
+void TFProgramModule::TQVReopenThumbnail::StopReader() {
+    QProcess* reader = Reader.data();
+    if (!reader) return;
+    Reader = nullptr;
+    // Nothing of it is reported any more.
+    reader->disconnect();
+    reader->kill();
+    reader->waitForFinished(1000);
+    delete reader;
+}
+
+std::vector<std::string> TFProgramModule::FailedReopenReads() const {
+    std::vector<std::string> keys;
+    const QString stored = QString::fromStdString(FStore.ReadRegString(ReopenSection, UnreadValue, std::string()));
+    for (const QString& key : stored.split(',', Qt::SkipEmptyParts)) keys.push_back(key.toStdString());
+    return keys;
+}
+
+bool TFProgramModule::StartReopenReads() {
+    bool done = false;
+    int running = 0;
+    for (const TQVReopenThumbnail& thumbnail : FReopenThumbnails) running += thumbnail.Reader ? 1 : 0;
+    std::vector<std::string> failed;
+    bool failedRead = false;
     for (TQVReopenThumbnail& thumbnail : FReopenThumbnails) {
-        if (thumbnail.Read) continue;
-        thumbnail.Read = true;
+        if (thumbnail.Read || thumbnail.Reader) continue;
+        const QString key = ReopenFileKey(thumbnail.FileName);
+        const QString cached = ReopenPicturePath(key);
         // A file read once shows the picture kept of it, unread.
-        if (const QString cached = ReopenPicturePath(thumbnail.FileName); !cached.isEmpty() && QFileInfo::exists(cached)) {
+        if (!cached.isEmpty() && QFileInfo::exists(cached)) {
             const QImage picture(cached);
             if (!picture.isNull()) {
                 ShowReopenPicture(thumbnail.Window.data(), picture);
-                thumbnail.Pictured = true;
-                return true;
+                thumbnail.Pictured = thumbnail.Read = true;
+                done = true;
+                continue;
             }
         }
+        if (!failedRead) {
+            failed = FailedReopenReads();
+            failedRead = true;
+        }
+        // A file that cannot be looked at, is no file, is too large, or
+        // failed or took too long before (unchanged since) leaves an empty
+        // thumbnail, unread.
         std::error_code error;
-        if (thumbnail.Score && std::filesystem::exists(thumbnail.FileName, error)) {
-            try {
-                thumbnail.Score->LoadFromFile(thumbnail.FileName);
-            } catch (const std::exception&) {
-                // A file that cannot be read leaves an empty thumbnail.
-            }
-            if (auto* window = dynamic_cast<TQVWindow*>(thumbnail.Window.data())) window->SetScore(thumbnail.Score.get());
+        const bool regular = !key.isEmpty() && std::filesystem::is_regular_file(thumbnail.FileName, error);
+        const auto size = regular ? std::filesystem::file_size(thumbnail.FileName, error) : 0;
+        const bool readable = regular && !error && size <= static_cast<uintmax_t>(std::max<int64_t>(0, ReopenReadBytes)) &&
+                              std::find(failed.begin(), failed.end(), key.toStdString()) == failed.end();
+        if (!readable) {
+            thumbnail.Read = true;
+            done = true;
+            continue;
         }
-        return true;
+        if (running >= ReadersAtOnce) continue;
+        ++running;
+
+        // The picture goes where it is kept (without a cache folder, to a
+        // temporary file read back at once).
+        QString picture = cached;
+        if (picture.isEmpty())
+            picture = QDir::temp().filePath(QString("quavertone-thumbnail-%1-%2.png")
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(key));
+        QDir().mkpath(QFileInfo(picture).absolutePath());
+        QWidget* window = thumbnail.Window.data();
+        const bool sized = window && window->width() >= 32 && window->height() >= 32;
+        const int width = sized ? window->width() : DefaultPictureWidth;
+        const int height = sized ? window->height() : DefaultPictureHeight;
+
+        auto* reader = new QProcess(this);
+        thumbnail.Reader = reader;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        reader->setProcessEnvironment(environment);
+        reader->setStandardOutputFile(QProcess::nullDevice());
+        reader->setStandardErrorFile(QProcess::nullDevice());
+        const rlim_t memory = static_cast<rlim_t>(std::max<int64_t>(ReopenReadMemory, 64 * 1024 * 1024));
+        reader->setChildProcessModifier([memory] {
+            // Its memory is bounded, it gives the window's process the
+            // processor first, and it ends with the program.
+            const rlimit limit{memory, memory};
+            setrlimit(RLIMIT_AS, &limit);
+            setpriority(PRIO_PROCESS, 0, 10);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+        const std::string fileName = thumbnail.FileName;
+        const auto ended = [this, fileName, key, picture](bool ran) {
+            try {
+                ReopenReadEnded(fileName, key, picture, ran);
+            } catch (...) {
+            }
+        };
+        connect(reader, &QProcess::finished, this, [ended, reader](int code, QProcess::ExitStatus status) {
+            ended(status == QProcess::NormalExit && code == 0 && !reader->property("qvTooLong").toBool());
+        });
+        connect(reader, &QProcess::errorOccurred, this, [this, fileName, reader](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            // No reader here: not the file's fault, so nothing is remembered.
+            qWarning("Quavertone7: the thumbnail reader could not be started: %s",
+                     qPrintable(reader->errorString()));
+            for (TQVReopenThumbnail& t : FReopenThumbnails)
+                if (t.Reader == reader) {
+                    t.Reader = nullptr;
+                    t.Read = true;
+                }
+            reader->disconnect(this);
+            reader->deleteLater();
+            QTimer::singleShot(0, this, [this] {
+                try {
+                    PReopenResize();
+                } catch (...) {
+                }
+            });
+        });
+        // One that takes too long is stopped: it failed (once it has ended).
+        auto* limit = new QTimer(reader);
+        limit->setSingleShot(true);
+        connect(limit, &QTimer::timeout, reader, [reader] {
+            reader->setProperty("qvTooLong", true);
+            reader->kill();
+        });
+        limit->start(std::max(1, ReopenReadMilliseconds));
+        const std::string program = ReopenReaderProgram.empty() ? FProgramFolder + "Quavertone7" : ReopenReaderProgram;
+        reader->start(QString::fromStdString(program),
+                      {QString::fromLatin1(kReopenThumbnailSwitch.data(), kReopenThumbnailSwitch.size()),
+                       QString::fromStdString(fileName), picture, QString::number(width), QString::number(height)});
     }
-    return false;
+    return done;
+}
+
+void TFProgramModule::ReopenReadEnded(const std::string& fileName, const QString& key, const QString& picture,
+                                      bool ran) {
+    auto found = std::find_if(FReopenThumbnails.begin(), FReopenThumbnails.end(),
+                              [&](const TQVReopenThumbnail& t) { return t.FileName == fileName && t.Reader; });
+    if (found == FReopenThumbnails.end()) return;
+    TQVReopenThumbnail& thumbnail = *found;
+    QProcess* reader = thumbnail.Reader.data();
+    thumbnail.Reader = nullptr;
+    thumbnail.Read = true;
+    // The process object goes once its end has been handled.
+    reader->disconnect(this);
+    reader->deleteLater();
+    QImage image;
+    if (ran) image.load(picture);
+    if (ReopenPicturePath(key) != picture) QFile::remove(picture);
+    if (!image.isNull()) {
+        ShowReopenPicture(thumbnail.Window.data(), image);
+        thumbnail.Pictured = true;
+    } else {
+        QFile::remove(picture);
+        // Not read again at the next start while the file stays as it is.
+        std::vector<std::string> keys = FailedReopenReads();
+        std::erase(keys, key.toStdString());
+        keys.insert(keys.begin(), key.toStdString());
+        if (keys.size() > UnreadLimit) keys.resize(UnreadLimit);
+        std::string stored;
+        for (const std::string& k : keys) stored += (stored.empty() ? "" : ",") + k;
+        FStore.WriteRegString(ReopenSection, UnreadValue, stored);
+    }
+    PReopenResize();
+}
+
+int RunReopenThumbnailReader(int argc, char** argv) {
+    if (argc < 6) return 2;
+    const std::string fileName = argv[2];
+    const QString pictureName = QString::fromLocal8Bit(argv[3]);
+    const int width = std::clamp(std::atoi(argv[4]), 16, 4096);
+    const int height = std::clamp(std::atoi(argv[5]), 16, 4096);
+    // No window is shown: the page is drawn off the screen. The toolkit
+    // gets the program's name alone (a file name is no option of its).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int applicationArgc = 1;
+    char* applicationArgv[] = {argv[0], nullptr};
+    QApplication application(applicationArgc, applicationArgv);
+    try {
+        InitProgramPaths(QCoreApplication::applicationFilePath().toStdString());
+        RegisterMusicFonts(ProgramFolder());
+        InstallFormSkins();
+        InstallLayoutEngine();
+        InstallEditing();
+        InstallInterchange();
+        TQVScore score;
+        score.LoadFromFile(fileName);
+        // As the reopen panel shows a thumbnail: a window on a panel, the
+        // first page as wide as the window, no rulers, no scroll bars.
+        QWidget panel;
+        panel.resize(width, height);
+        TQVWindow window(&panel);
+        window.Style = TQVWindowStyle::wsPreview;
+        window.Rule().SetVisible(false);
+        window.SetScrollVisible(false);
+        window.SetScore(&score);
+        window.setGeometry(0, 0, width, height);
+        panel.show();
+        QApplication::processEvents();
+        window.ZoomToPageWidth();
+        QApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        window.SetScore(nullptr);
+        if (picture.isNull()) return 3;
+        // Written beside its place, then put there: a half-written picture
+        // never stands where it is looked for.
+        QSaveFile file(pictureName);
+        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG")) return 3;
+        return file.commit() ? 0 : 3;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 void TFProgramModule::PReopenResize() {
@@ -723,12 +930,6 @@ void TFProgramModule::PReopenResize() {
             if (thumbnail.Read) {
                 window->show();
                 window->ZoomToPageWidth();
-                // A file read (or found unreadable) is not read again for its
-                // thumbnail at the next start: its picture is kept.
-                if (!thumbnail.Pictured) {
-                    thumbnail.Pictured = true;
-                    SaveReopenPicture(window, thumbnail.FileName);
-                }
             }
             // Its clicks open its file.
             window->installEventFilter(FReopenWatch);
@@ -739,9 +940,9 @@ void TFProgramModule::PReopenResize() {
             ++row;
         }
     }
-    // After the first paint the scores are read one at a time, each followed
-    // by the next event loop turn.
-    if (FReopenPainted && ReadReopenThumbnail())
+    // After the first paint the pictures are made by readers of their own,
+    // the window live meanwhile; each shows when it is ready.
+    if (FReopenPainted && StartReopenReads())
         QTimer::singleShot(0, this, [this] {
             try {
                 PReopenResize();

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+class QProcess;
 class QTimer;
 class QVBoxLayout;
 class QKeyEvent;
@@ -296,23 +297,34 @@ public:
     void ReopenItemClick(TECMenuItem* sender);
     // The most entries the Reopen menu holds.
     int ReopenLimit() const;
-    // The reopen panel's thumbnails, first first: a score of the listed file
-    // (nothing loaded when it cannot be read) shown by a preview window on
-    // PReopen. Laying them out is the reopen panel's.
+    // The reopen panel's thumbnails, first first: a preview window on
+    // PReopen for each listed file, over which the picture of the file's
+    // first page is shown once it has been made. The picture is made by a
+    // reader process of its own (ReopenReaderProgram), never on the
+    // window's thread, and kept in the user's cache folder. Laying them out
+    // is the reopen panel's.
     struct TQVReopenThumbnail {
         std::string FileName;
+        // The window's score (it stays empty: the picture shows the file).
         std::shared_ptr<TQVScore> Score;
         QPointer<QWidget> Window;
-        // The score has been read (thumbnails are read after the first paint).
+        // Done: its picture is shown, or the file is not read (it cannot be
+        // read, failed or took too long before, or is too large).
         bool Read = false;
-        // Its picture is in the cache: taken from there (the file is not
-        // read), or saved there once it was read and shown.
+        // Its picture is shown (from the cache, or just made).
         bool Pictured = false;
+        // The reader making its picture, while it runs.
+        QPointer<QProcess> Reader;
         TQVReopenThumbnail() = default;
         TQVReopenThumbnail(TQVReopenThumbnail&&) = default;
         TQVReopenThumbnail& operator=(TQVReopenThumbnail&&) = default;
-        // The window leaves its score before the score goes.
-        ~TQVReopenThumbnail() { delete Window.data(); }
+        // A reader still running is stopped; the window leaves its score
+        // before the score goes.
+        ~TQVReopenThumbnail() {
+            StopReader();
+            delete Window.data();
+        }
+        void StopReader();
     };
     std::vector<TQVReopenThumbnail> FReopenThumbnails;
     // Lays out the reopen panel (PReopenResize); empty: nothing happens.
@@ -679,8 +691,23 @@ public:
     bool IsToolsShown() const;
     void MIPInstrumentsClick();
     void MIPropertiesClick();
-    // Reads the next reopen thumbnail's score; false when all are read.
-    bool ReadReopenThumbnail();
+    // Shows the thumbnails' kept pictures and starts readers for the
+    // others (a few at a time); true when a thumbnail became done here.
+    bool StartReopenReads();
+    // A reader ended: its picture is shown, or its file is remembered as
+    // one not to read again (FailedReopenReads).
+    void ReopenReadEnded(const std::string& fileName, const QString& key, const QString& picture, bool ran);
+    // The program that reads a thumbnail's file (the editor itself with
+    // kReopenThumbnailSwitch); empty: the program folder's Quavertone7.
+    std::string ReopenReaderProgram;
+    // How long one reader may take, the largest file read and the most
+    // memory a reader may take (its address space).
+    int ReopenReadMilliseconds = 10000;
+    int64_t ReopenReadBytes = 16 * 1024 * 1024;
+    int64_t ReopenReadMemory = int64_t(1024) * 1024 * 1024;
+    // Keys of the files (path, size and time of change) whose reading
+    // failed or took too long, newest first: setting Reopen\UnreadThumbnails.
+    std::vector<std::string> FailedReopenReads() const;
     // The reopen panel has been painted once: thumbnails may be read.
     bool FReopenPainted = false;
     // Watches the reopen panel (its paint, size) and the thumbnails' clicks.

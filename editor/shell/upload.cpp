@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -230,7 +232,9 @@ std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVT
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    // A mail waits for its server up to its own limit (its dialog can be
+    // cancelled meanwhile), so what ends a stalled mail is that limit.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, mail ? state->TimeLimit : StallSeconds);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     {
@@ -373,6 +377,49 @@ std::string MailboxList(const std::vector<TQVMailAddress>& list) {
     return text;
 }
 
+// Where a part of a mail reads its bytes from: a text, or an open file.
+// Every read first looks at the control: once it says Cancel the read ends
+// the transfer, so a mail cancelled before its last byte was handed over
+// never gets the end of its data (the final ".") sent.
+struct TMailPartSource {
+    std::string Text;
+    std::FILE* File = nullptr;
+    curl_off_t Size = 0;
+    curl_off_t Offset = 0;
+    TQVTransferControl* Control = nullptr;
+    TMailPartSource() = default;
+    TMailPartSource(const TMailPartSource&) = delete;
+    TMailPartSource& operator=(const TMailPartSource&) = delete;
+    ~TMailPartSource() {
+        if (File) std::fclose(File);
+    }
+};
+
+size_t ReadMailPart(char* buffer, size_t size, size_t count, void* user) {
+    auto* source = static_cast<TMailPartSource*>(user);
+    if (source->Control && source->Control->Cancel) return CURL_READFUNC_ABORT;
+    const size_t wanted = size * count;
+    size_t taken = 0;
+    if (source->File) {
+        taken = std::fread(buffer, 1, wanted, source->File);
+        if (taken == 0 && std::ferror(source->File)) return CURL_READFUNC_ABORT;
+    } else {
+        const size_t left = source->Text.size() - static_cast<size_t>(source->Offset);
+        taken = std::min(left, wanted);
+        if (taken) std::memcpy(buffer, source->Text.data() + source->Offset, taken);
+    }
+    source->Offset += static_cast<curl_off_t>(taken);
+    return taken;
+}
+
+int SeekMailPart(void* user, curl_off_t offset, int origin) {
+    auto* source = static_cast<TMailPartSource*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > source->Size) return CURL_SEEKFUNC_FAIL;
+    if (source->File && std::fseek(source->File, static_cast<long>(offset), SEEK_SET) != 0) return CURL_SEEKFUNC_FAIL;
+    source->Offset = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -427,16 +474,26 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail, TQVTransferControl* cont
     Append(headers, "Subject: " + EncodedWord(HeaderSafe(mail.Subject)));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
+    // The sources outlive the mime that reads them.
+    TMailPartSource bodySource, fileSource;
+    bodySource.Text = mail.Body;
+    bodySource.Size = static_cast<curl_off_t>(mail.Body.size());
+    bodySource.Control = control;
     std::unique_ptr<curl_mime, TMimeDeleter> mime(curl_mime_init(c));
     if (!mime) throw std::bad_alloc();
     curl_mimepart* text = curl_mime_addpart(mime.get());
-    curl_mime_data(text, mail.Body.c_str(), CURL_ZERO_TERMINATED);
+    curl_mime_data_cb(text, bodySource.Size, ReadMailPart, SeekMailPart, nullptr, &bodySource);
     curl_mime_type(text, "text/plain; charset=UTF-8");
     curl_mime_encoder(text, "quoted-printable");
     if (!mail.AttachmentPath.empty()) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(mail.AttachmentPath, error);
+        fileSource.File = error ? nullptr : std::fopen(mail.AttachmentPath.c_str(), "rb");
+        if (!fileSource.File) return Refused("The file " + mail.AttachmentPath + " cannot be read.");
+        fileSource.Size = static_cast<curl_off_t>(size);
+        fileSource.Control = control;
         curl_mimepart* file = curl_mime_addpart(mime.get());
-        if (curl_mime_filedata(file, mail.AttachmentPath.c_str()) != CURLE_OK)
-            return Refused("The file " + mail.AttachmentPath + " cannot be read.");
+        curl_mime_data_cb(file, fileSource.Size, ReadMailPart, SeekMailPart, nullptr, &fileSource);
         curl_mime_filename(file, HeaderSafe(FileNameOf(mail.AttachmentPath)).c_str());
         curl_mime_type(file, "application/octet-stream");
         curl_mime_encoder(file, "base64");

@@ -1,10 +1,11 @@
 // The network transfers of the mail and publishing commands, on libcurl:
 // one SMTP mail with an attached file, an FTP upload and an HTTP/1.0 POST.
 // Every call blocks until the transfer ends; it connects within 30 s and
-// gives up when nothing moves for 30 s. Every transfer also ends after its
-// time limit whatever moves, and when its control says Cancel; it can run
-// on a thread of its own. Proxies come from the environment (http_proxy,
-// ftp_proxy, no_proxy ...); certificates are always checked.
+// an upload gives up when nothing moves for 30 s (a mail waits up to its
+// time limit). Every transfer also ends after its time limit whatever
+// moves, and when its control says Cancel; it can run on a thread of its
+// own. Proxies come from the environment (http_proxy, ftp_proxy, no_proxy
+// ...); certificates are always checked.
 #pragma once
 
 #include <atomic>
@@ -86,7 +87,9 @@ struct TQVSmtpMail {
 
 // Sends the mail: To and Cc all get it. Without authentication STARTTLS
 // is used when the server offers it. Without a control the time limit is
-// MailTimeLimitSeconds.
+// MailTimeLimitSeconds. A Cancel that comes before the last byte of the
+// mail's data was read ends it without the end of the data being sent, so
+// the server discards what it got.
 TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail, TQVTransferControl* control = nullptr);
 
 // An FTP upload into Folder (relative to the login's home; empty: the home)

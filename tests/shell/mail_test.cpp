@@ -8,11 +8,13 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/shell/mail.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -76,6 +78,7 @@ protected:
         const fs::path script = Folder / "bin" / "xdg-email";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n"
+                                 "[ -f \"$(dirname \"$0\")/delay\" ] && sleep \"$(cat \"$(dirname \"$0\")/delay\")\"\n"
                                  "exit $(cat \"$(dirname \"$0\")/exit\")\n";
         fs::permissions(script, fs::perms::owner_all);
         SetMailProgramExit(0);
@@ -112,7 +115,14 @@ protected:
             return qv::mrOk;
         };
         dialog.BBSend->click();
+        WaitWhileSending(dialog);
         return dialog.result();
+    }
+    // The mail goes out while the events run; waits for its end.
+    static void WaitWhileSending(const qv::TFSendMail& dialog, int limitMs = 20000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (dialog.Sending() && waited.elapsed() < limitMs) QTest::qWait(20);
     }
 
     QByteArray OldPath;
@@ -296,6 +306,7 @@ TEST_F(MailFixture, AStalledServerLeavesTheDialogLiveUntilCancelOrItsTimeLimit) 
             QElapsedTimer took;
             took.start();
             dialog.BBSend->click();
+            WaitWhileSending(dialog);
             EXPECT_FALSE(dialog.Sending());
             EXPECT_FALSE(dialog.PBSend->isVisible());
             EXPECT_TRUE(dialog.BBSend->isEnabled());
@@ -340,6 +351,119 @@ TEST_F(MailFixture, AStalledServerLeavesTheDialogLiveUntilCancelOrItsTimeLimit) 
     };
     form.AMailTo->trigger();
     EXPECT_EQ(shown, 1);
+}
+
+// Cancel from the main form's Mail to, in the dialog's own modal loop: while
+// the desktop's mail program has not answered yet (SMTP is then not tried),
+// and while the server holds back its answer to DATA (the server never gets
+// the mail's data nor its end). Each Cancel takes effect at once; the
+// dialog answers meanwhile. Left alone, the held-back mail ends at its
+// limit with the program's own message.
+TEST_F(MailFixture, CancelBeforeTheEndOfTheDataSendsNothing) {
+    TestServer server("smtp", Folder / "slow", "slowdata");
+    ASSERT_NE(server.Port, 0);
+    Store->WriteRegString("Mail", "SMTPServer", "127.0.0.1");
+    Store->WriteRegInteger("Mail", "Port", server.Port);
+    Store->WriteRegString("Mail", "Address", "me@here.org");
+    auto& form = MakeForm();
+    AddDocument("Song.sfd", false);
+    const auto received = [&](const char* name) { return fs::exists(Folder / "slow" / name); };
+    struct TCase {
+        const char* Name;
+        int MailProgramSeconds; // how long the mail program takes to refuse
+        bool CancelAtDataCommand;  // else at 300 ms after Send
+        long Limit;
+    };
+    const TCase cases[] = {
+        {"mail program", 2, false, 120},
+        {"DATA held back", 0, true, 120},
+        {"limit", 0, false, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetMailProgramExit(1);
+        std::ofstream(Folder / "bin" / "delay") << c.MailProgramSeconds << "\n";
+        fs::remove(Folder / "bin" / "args.txt");
+        fs::remove(Folder / "slow" / "data-command");
+        Messages.clear();
+        qint64 cancelledAt = -1, endedAt = -1, lateTick = 0;
+        form.ExecExportDialog = [&](QDialog& shown) {
+            auto& dialog = dynamic_cast<qv::TFSendMail&>(shown);
+            dialog.Message = [this](const std::string&, const std::string& text, uint16_t) {
+                Messages.push_back(text);
+                return qv::mrOk;
+            };
+            dialog.SendTimeLimit = c.Limit;
+            dialog.ETo->setText("ann@y.org");
+            dialog.MBody->setPlainText("Here is the song.");
+            QElapsedTimer sinceSend;
+            QTimer watch;
+            watch.setInterval(20);
+            qint64 lastTick = -1;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!sinceSend.isValid()) {
+                    sinceSend.start();
+                    dialog.BBSend->click();
+                    return;
+                }
+                const qint64 now = sinceSend.elapsed();
+                // The events run while the mail goes out.
+                if (lastTick >= 0) lateTick = std::max(lateTick, now - lastTick);
+                lastTick = now;
+                const bool due = c.CancelAtDataCommand ? received("data-command") : now >= 300;
+                if (c.Limit > 1 && cancelledAt < 0 && due) {
+                    EXPECT_TRUE(dialog.Sending());
+                    cancelledAt = now;
+                    dialog.BBCancel->click();
+                }
+                if (!dialog.Sending() && endedAt < 0) {
+                    endedAt = now;
+                    dialog.done(QDialog::Rejected);
+                } else if (now > 15000) {
+                    dialog.done(QDialog::Rejected);
+                }
+            });
+            watch.start();
+            return dialog.exec();
+        };
+        form.AMailTo->trigger();
+        EXPECT_FALSE(MailProgramArguments().empty()); // the mail program was asked first
+        EXPECT_LT(lateTick, 500);
+        if (c.Limit > 1) {
+            EXPECT_GE(cancelledAt, 0);
+            EXPECT_LT(cancelledAt, 2000);
+            EXPECT_LT(endedAt - cancelledAt, 1000);
+            EXPECT_TRUE(Messages.empty()) << Messages.front();
+        } else {
+            EXPECT_GE(endedAt, 900);
+            EXPECT_LT(endedAt, 3000);
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_NE(Messages[0].find("did not end within 1 second and was stopped"), std::string::npos)
+                << Messages[0];
+        }
+        // Cancelled while the mail program ran: SMTP is not tried, later either.
+        if (c.MailProgramSeconds > 0) {
+            QTest::qWait(c.MailProgramSeconds * 1000 + 500);
+            EXPECT_FALSE(received("data-command"));
+        } else {
+            EXPECT_TRUE(received("data-command"));
+        }
+    }
+    // The server now takes DATA: whatever was left open sends it nothing.
+    std::ofstream(Folder / "slow" / "accept") << "\n";
+    QTest::qWait(700);
+    EXPECT_FALSE(received("body.txt"));
+    EXPECT_FALSE(received("data.txt"));
+    // A mail sent with nothing in the way reaches the server.
+    std::ofstream(Folder / "bin" / "delay") << 0 << "\n";
+    form.ExecExportDialog = [&](QDialog& shown) {
+        auto& dialog = dynamic_cast<qv::TFSendMail&>(shown);
+        dialog.ETo->setText("ann@y.org");
+        QTimer::singleShot(0, &dialog, [&] { dialog.BBSend->click(); });
+        return dialog.exec();
+    };
+    form.AMailTo->trigger();
+    EXPECT_TRUE(received("data.txt"));
 }
 
 TEST_F(MailFixture, PublishingOnTheMakersSiteReportsThatItCannotSend) {

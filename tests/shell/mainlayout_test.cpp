@@ -8,11 +8,15 @@
 #include "controls/help/xmlhelp.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
+#include "editor/shell/firststart.h"
 #include "editor/shell/toolpanel.h"
 #include "scorewindow/window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QToolBar>
 
@@ -41,6 +45,22 @@ protected:
     }
     // The main form shown at 1000 x 700.
     qv::TFProgramModule& ShownForm() { return ShowMainForm(MakeForm()); }
+    // Runs the events until every reopen thumbnail is done (its picture
+    // made by its reader, or not read); false when that took over `ms`.
+    static bool WaitForThumbnails(qv::TFProgramModule& form, int ms = 60000) {
+        QElapsedTimer waited;
+        waited.start();
+        auto done = [&] {
+            return std::all_of(form.FReopenThumbnails.begin(), form.FReopenThumbnails.end(),
+                               [](const auto& t) { return t.Read; });
+        };
+        while (!done() && waited.elapsed() < ms) QTest::qWait(20);
+        return done();
+    }
+    static QLabel* Picture(const qv::TFProgramModule& form, size_t i) {
+        QWidget* window = form.FReopenThumbnails[i].Window;
+        return window ? window->findChild<QLabel*>("ReopenPicture") : nullptr;
+    }
     static QRect ToolArea(qv::TFProgramModule& form) { return form.PCTools->geometry(); }
 };
 
@@ -232,19 +252,22 @@ TEST_F(MainLayoutTest, ReopenThumbnailsFillTheGridRowByRowAfterThePaint) {
         auto& form = ShownForm();
         for (int i = 0; i < 6; ++i) form.AddToReopenList(WriteScore("s" + std::to_string(i) + ".sfd"));
         form.BuildReopenThumbnails();
-        // Read one by one once the panel was painted.
-        for (int i = 0; i < 50 && !std::all_of(form.FReopenThumbnails.begin(), form.FReopenThumbnails.end(),
-                                                [](const auto& t) { return t.Read; });
-             ++i)
-            QApplication::processEvents();
+        // Made by their readers once the panel was painted.
+        EXPECT_TRUE(WaitForThumbnails(form)) << c.Horz;
         ASSERT_TRUE(form.FReopenPainted) << c.Horz;
         // A grid without columns holds no thumbnail, and lays out without fault.
         form.PReopenResize();
         const int cells = c.Horz * 2;
         ASSERT_EQ(static_cast<int>(form.FReopenThumbnails.size()), std::min(6, cells)) << c.Horz;
-        for (const auto& thumbnail : form.FReopenThumbnails) {
+        for (size_t i = 0; i < form.FReopenThumbnails.size(); ++i) {
+            const auto& thumbnail = form.FReopenThumbnails[i];
             EXPECT_TRUE(thumbnail.Read);
+            EXPECT_TRUE(thumbnail.Pictured);
             ASSERT_TRUE(thumbnail.Window);
+            // The picture of the page covers the window.
+            const QLabel* picture = Picture(form, i);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->geometry(), thumbnail.Window->rect());
             EXPECT_GE(thumbnail.Window->width(), 1);
             EXPECT_GE(thumbnail.Window->height(), 1);
             // A page's picture: no rulers, no scroll bars.
@@ -283,20 +306,18 @@ TEST_F(MainLayoutTest, ReopenThumbnailsFillTheGridRowByRowAfterThePaint) {
 }
 
 // A recent file is read once for its thumbnail: its picture is kept in the
-// user's cache folder and shown, unread, at the next start. A file changed
-// since is read again; a file that cannot be read costs its reading once.
+// user's cache folder and shown, unread, at the next start. A file that
+// cannot be read is remembered in the settings and not read again; a file
+// changed since is read again.
 TEST_F(MainLayoutTest, ReopenThumbnailsReadAFileOnceAndKeepItsPicture) {
-    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
-    const bool hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-    const std::filesystem::path cache = FilePath("cache");
-    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
+    const std::filesystem::path cache = Folder / "cache";
     Store({{"ReopenHorz", 2}, {"ReopenVert", 1}}, "Record");
     const std::string score = WriteScore("kept.sfd"), damaged = WriteBytes("damaged.sfd", "damaged");
     // A start: the reopen list read and the thumbnails made anew (after the
-    // panel's paint), as the program does when it starts.
-    auto& shown = ShownForm();
-    auto start = [&](bool first) -> qv::TFProgramModule& {
-        auto& form = shown;
+    // panel's paint), as the program does when it starts. Which thumbnails
+    // have a reader at once, before any has ended.
+    auto& form = ShownForm();
+    auto start = [&](bool first) {
         form.FreeReopenThumbnails();
         if (first) {
             form.AddToReopenList(damaged);
@@ -305,12 +326,12 @@ TEST_F(MainLayoutTest, ReopenThumbnailsReadAFileOnceAndKeepItsPicture) {
         } else {
             form.LoadReopenList();
         }
-        for (int i = 0; i < 50 && !std::all_of(form.FReopenThumbnails.begin(), form.FReopenThumbnails.end(),
-                                                [](const auto& t) { return t.Read; });
-             ++i)
-            QApplication::processEvents();
+        std::string reading;
+        for (const auto& thumbnail : form.FReopenThumbnails)
+            reading += thumbnail.Reader ? std::filesystem::path(thumbnail.FileName).stem().string() + " " : "";
+        EXPECT_TRUE(WaitForThumbnails(form));
         form.SaveReopenList();
-        return form;
+        return reading;
     };
     auto pictures = [&] {
         int count = 0;
@@ -319,42 +340,155 @@ TEST_F(MainLayoutTest, ReopenThumbnailsReadAFileOnceAndKeepItsPicture) {
             count += entry.path().extension() == ".png";
         return count;
     };
-    auto picture = [](const qv::TFProgramModule& form, size_t i) {
-        QWidget* window = form.FReopenThumbnails[i].Window;
-        return window ? window->findChild<QLabel*>("ReopenPicture") : nullptr;
-    };
-    {
-        auto& form = start(true);
-        ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
-        EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 1);
-        EXPECT_EQ(picture(form, 0), nullptr);
-        EXPECT_EQ(pictures(), 2);
+    EXPECT_EQ(start(true), "kept damaged ");
+    ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+    EXPECT_TRUE(form.FReopenThumbnails[0].Pictured);
+    EXPECT_NE(Picture(form, 0), nullptr);
+    EXPECT_FALSE(form.FReopenThumbnails[1].Pictured);
+    EXPECT_EQ(Picture(form, 1), nullptr);
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_EQ(form.FailedReopenReads().size(), 1u);
+
+    // The next start reads neither: the one from its kept picture, the
+    // damaged one not at all.
+    EXPECT_EQ(start(false), "");
+    ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(form.FReopenThumbnails[i].FileName);
+        EXPECT_TRUE(form.FReopenThumbnails[i].Read);
+        EXPECT_EQ(form.FReopenThumbnails[i].Pictured, i == 0);
     }
-    {
-        auto& form = start(false);
-        ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
-        for (size_t i = 0; i < 2; ++i) {
-            SCOPED_TRACE(form.FReopenThumbnails[i].FileName);
-            EXPECT_TRUE(form.FReopenThumbnails[i].Read);
-            EXPECT_EQ(form.FReopenThumbnails[i].Score->GetPieceCount(), 0) << "read again";
-            const QLabel* shown = picture(form, i);
-            ASSERT_NE(shown, nullptr);
-            EXPECT_FALSE(shown->pixmap().isNull());
-            EXPECT_EQ(shown->geometry(), form.FReopenThumbnails[i].Window->rect());
-        }
-        EXPECT_EQ(pictures(), 2);
-    }
+    const QLabel* shown = Picture(form, 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->pixmap().isNull());
+    EXPECT_EQ(shown->geometry(), form.FReopenThumbnails[0].Window->rect());
+    EXPECT_EQ(pictures(), 1);
+
+    // Changed files are read again.
     WriteScore("kept.sfd", 2);
-    {
-        auto& form = start(false);
-        ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
-        EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 2);
-        EXPECT_EQ(picture(form, 0), nullptr);
-        EXPECT_NE(picture(form, 1), nullptr);
-        EXPECT_EQ(pictures(), 3);
+    EXPECT_EQ(start(false), "kept ");
+    EXPECT_NE(Picture(form, 0), nullptr);
+    EXPECT_EQ(pictures(), 2);
+    WriteBytes("damaged.sfd", "damaged again");
+    EXPECT_EQ(start(false), "damaged ");
+    EXPECT_EQ(form.FailedReopenReads().size(), 2u);
+}
+
+// A MIDI file of chords of 2,048 notes (16 channels of 128 keys), a
+// quarter each: read and laid out whole it takes far longer than a
+// thumbnail may.
+std::string ChordsMidi(int chords) {
+    std::string track;
+    for (int c = 0; c < chords; ++c) {
+        for (int on = 1; on >= 0; --on)
+            for (int channel = 0; channel < 16; ++channel)
+                for (int key = 0; key < 128; ++key) {
+                    const bool first = channel == 0 && key == 0;
+                    track += static_cast<char>(first && !on ? 96 : 0); // the chord lasts 96 ticks
+                    track += static_cast<char>((on ? 0x90 : 0x80) | channel);
+                    track += static_cast<char>(key);
+                    track += static_cast<char>(on ? 80 : 0);
+                }
     }
-    if (hadCache) qputenv("XDG_CACHE_HOME", cacheBefore);
-    else qunsetenv("XDG_CACHE_HOME");
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string file("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+    file += "MTrk";
+    for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>((track.size() >> shift) & 0xFF);
+    return file + track;
+}
+
+// The editor starts with a slow file and a damaged one as its recent
+// files: the window answers (its timers fire, a dialog opens and closes)
+// while their thumbnails are made; the slow one is stopped at the limit;
+// both are remembered, and the next start reads neither (until one of
+// them changes).
+TEST_F(MainLayoutTest, ASlowOrDamagedRecentFileNeitherHoldsTheWindowNorIsReadAtTheNextStart) {
+    const std::string slow = WriteBytes("chords.mid", ChordsMidi(100));
+    const std::string damaged = WriteBytes("damaged.sfd", "damaged");
+    {
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegInteger("Record", "ReopenHorz", 2);
+        store.WriteRegInteger("Record", "ReopenVert", 1);
+        store.WriteRegInteger("Reopen", "ReopenCount", 2);
+        store.WriteRegString("Reopen", "Reopen0", "-," + slow);
+        store.WriteRegString("Reopen", "Reopen1", "-," + damaged);
+    }
+    const int limit = 1000;
+    auto startForm = [&]() -> qv::TFProgramModule& {
+        Form.reset();
+        auto& form = MakeForm();
+        form.ReopenReadMilliseconds = limit;
+        return ShowMainForm(form);
+    };
+    auto& form = startForm();
+    ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+    auto thumbnail = [&](const std::string& file) -> const qv::TFProgramModule::TQVReopenThumbnail& {
+        return *std::find_if(form.FReopenThumbnails.begin(), form.FReopenThumbnails.end(),
+                             [&](const auto& t) { return t.FileName == file; });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!thumbnail(slow).Reader && clock.elapsed() < 5000) QTest::qWait(10);
+    ASSERT_TRUE(thumbnail(slow).Reader);
+    const qint64 readFrom = clock.elapsed();
+
+    // Meanwhile a timer's ticks come in time, and the first start's
+    // "Main settings" opens and closes at once.
+    qint64 last = clock.elapsed(), longest = 0, readTo = -1;
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+        if (readTo < 0 && !thumbnail(slow).Reader) readTo = clock.elapsed();
+    });
+    ticks.start();
+    qint64 dialogMs = -1;
+    std::string title;
+    qv::ShowStartModule(form, false, [&](QDialog& dialog) {
+        QTimer::singleShot(100, &dialog, [&] {
+            title = dialog.windowTitle().toStdString();
+            dialog.reject();
+        });
+        QElapsedTimer open;
+        open.start();
+        const int result = dialog.exec();
+        dialogMs = open.elapsed();
+        return result;
+    });
+    EXPECT_EQ(title, "Main settings");
+    EXPECT_GE(dialogMs, 0);
+    EXPECT_LT(dialogMs, 1000);
+    EXPECT_TRUE(thumbnail(slow).Reader) << "the slow file was read in " << clock.elapsed() - readFrom << " ms";
+    EXPECT_TRUE(WaitForThumbnails(form, 10000));
+    QApplication::processEvents();
+    EXPECT_LT(longest, 300);
+    // The slow one was stopped at its limit.
+    EXPECT_GE(readTo - readFrom, limit - 100);
+    EXPECT_LT(readTo - readFrom, limit + 1000);
+    for (const std::string& file : {slow, damaged}) {
+        EXPECT_TRUE(thumbnail(file).Read) << file;
+        EXPECT_FALSE(thumbnail(file).Pictured) << file;
+    }
+    EXPECT_EQ(form.FailedReopenReads().size(), 2u);
+
+    // The next start reads neither.
+    {
+        auto& next = startForm();
+        QApplication::processEvents();
+        for (const auto& t : next.FReopenThumbnails) {
+            SCOPED_TRACE(t.FileName);
+            EXPECT_TRUE(t.Read);
+            EXPECT_FALSE(t.Reader);
+        }
+    }
+    // Once the damaged file has changed, it is read again.
+    WriteBytes("damaged.sfd", "damaged again");
+    auto& changed = startForm();
+    QApplication::processEvents();
+    ASSERT_EQ(changed.FReopenThumbnails.size(), 2u);
+    EXPECT_FALSE(changed.FReopenThumbnails[0].Reader);
+    EXPECT_TRUE(changed.FReopenThumbnails[1].Reader);
 }
 
 } // namespace

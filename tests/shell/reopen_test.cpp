@@ -5,7 +5,10 @@
 
 #include "controls/menus/menuitem.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QLocale>
 
 namespace qvtest {
@@ -193,15 +196,19 @@ TEST_F(ReopenTest, ThumbnailsAreMadeForTheFirstEntriesOfTheGrid) {
     for (const std::string& file : {a, b, c}) form.AddToReopenList(file);
     form.BuildReopenThumbnails();
     ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
-    // Made without reading: the scores are read after the panel's first paint.
+    // Made without reading: the files are read after the panel's first paint.
     EXPECT_FALSE(form.FReopenThumbnails[0].Read);
-    EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 0);
-    while (form.ReadReopenThumbnail()) {
-    }
+    EXPECT_FALSE(form.FReopenThumbnails[0].Reader);
+    form.StartReopenReads();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(form.FReopenThumbnails[0].Read && form.FReopenThumbnails[1].Read) && waited.elapsed() < 60000)
+        QTest::qWait(20);
     EXPECT_EQ(form.FReopenThumbnails[0].FileName, c);
-    EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 1);
+    EXPECT_TRUE(form.FReopenThumbnails[0].Pictured);
     EXPECT_EQ(form.FReopenThumbnails[1].FileName, b); // unreadable: an empty thumbnail
-    EXPECT_EQ(form.FReopenThumbnails[1].Score->GetPieceCount(), 0);
+    EXPECT_TRUE(form.FReopenThumbnails[1].Read);
+    EXPECT_FALSE(form.FReopenThumbnails[1].Pictured);
     ASSERT_TRUE(form.FReopenThumbnails[0].Window);
     EXPECT_EQ(form.FReopenThumbnails[0].Window->parentWidget(), form.PReopen);
 

@@ -43,6 +43,9 @@ protected:
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((Folder / "config").string()));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((Folder / "data").string()));
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((Folder / "runtime").string()));
+        // The reopen thumbnails' pictures (and other cached files) stay in
+        // the test's folder.
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((Folder / "cache").string()));
         // The main form's sound goes to the null output: a machine without a
         // sound card plays as one with a card does.
         qputenv("QV_AUDIO_OUTPUT", "null");

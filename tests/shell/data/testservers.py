@@ -7,6 +7,11 @@
                                                second without end; while OUT/greeting exists, a
                                                new connection's greeting is "220-" lines, one a
                                                second, without end
+    testservers.py smtp OUT slowdata           a plain SMTP server slow to accept DATA: on the
+                                               command it makes OUT/data-command and answers
+                                               "354" only once OUT/accept exists; every line of
+                                               data it then gets goes to OUT/body.txt, and the
+                                               end of the data (".") to OUT/data.txt
     testservers.py ftp OUT [tls]               pyftpdlib; user/secret and anonymous, root OUT/root;
                                                tls: AUTH TLS required (OUT/cert.pem)
     testservers.py http OUT [STATUS]           http.server answering POST with STATUS
@@ -86,7 +91,7 @@ def smtp(out, mode):
     controller.stop()
 
 
-def smtp_stalling(out):
+def smtp_stalling(out, mode):
     import time
 
     listener = socket.socket()
@@ -111,6 +116,10 @@ def smtp_stalling(out):
                     return
                 command = line[:4].upper()
                 if command == b"DATA":
+                    if mode == "slowdata":
+                        open(os.path.join(out, "data-command"), "w").close()
+                        while not os.path.exists(os.path.join(out, "accept")):
+                            time.sleep(0.05)
                     conn.sendall(b"354 End data with <CR><LF>.<CR><LF>\r\n")
                     data = b""
                     while True:
@@ -120,8 +129,14 @@ def smtp_stalling(out):
                         if line == b".\r\n":
                             break
                         data += line
+                        if mode == "slowdata":
+                            with open(os.path.join(out, "body.txt"), "ab") as f:
+                                f.write(line)
                     with open(os.path.join(out, "data.txt"), "wb") as f:
                         f.write(data)
+                    if mode == "slowdata":
+                        conn.sendall(b"250 OK\r\n")
+                        continue
                     endless(conn, b"250-still working\r\n")
                 elif command == b"QUIT":
                     conn.sendall(b"221 Bye\r\n")
@@ -257,8 +272,8 @@ def http(out, status, tls, slow=False):
 if __name__ == "__main__":
     kind, out = sys.argv[1], sys.argv[2]
     extra = sys.argv[3] if len(sys.argv) > 3 else ""
-    if kind == "smtp" and extra == "stall":
-        smtp_stalling(out)
+    if kind == "smtp" and extra in ("stall", "slowdata"):
+        smtp_stalling(out, extra)
     elif kind == "smtp":
         smtp(out, extra or "plain")
     elif kind == "ftp":
