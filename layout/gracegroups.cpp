@@ -112,6 +112,24 @@ int GraceTail(ColumnLayoutContext& ctx, const TQVVorschlag& group, const TQVGrac
     return tail;
 }
 
+// The right edge of the heads and dots of a staff's note column and a gap
+// of a quarter space after them: a group that follows its note starts there,
+// not over the note's head (0 without heads).
+int NotesRightEdge(const ColumnLayoutContext& ctx, const TQVStaff* staff) {
+    const TQVPartMeasureState& state = ctx.PartMeasure;
+    int edge = 0;
+    bool found = false;
+    auto take = [&](const TQVCalcItem* c) {
+        if (!c || !c->Item || c->StaffObject != staff || (c->Flags & CalcFlag::Hidden)) return;
+        edge = found ? std::max(edge, c->Rect.Right) : c->Rect.Right;
+        found = true;
+    };
+    for (int i = 0; i < state.NoteColumn.Count; ++i)
+        if (const TQVCalcItem* c = state.NoteColumn.Items[i]; c && c->Item && c->Item->ItemType() == itNote) take(c);
+    for (const TQVCalcItem* dot : state.DotItems) take(dot);
+    return found ? edge + state.StaffSpace / 4 : 0;
+}
+
 } // namespace
 
 int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomLeft) {
@@ -170,7 +188,7 @@ int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomL
         total = RoundToI32(8 * state.FirstGraceRoom * ctx.Scale / 100 + total + g.Gap);
         base = -total;
     } else {
-        const int extent = state.NoteColumn.RightExtent * 8;
+        const int extent = std::max(state.NoteColumn.RightExtent * 8, NotesRightEdge(ctx, staff));
         total = extent + total + 3 * g.Gap;
         base = extent + g.Gap;
     }
@@ -402,6 +420,9 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
             r.Top += centre;
             r.Bottom += centre;
             a->Rect = r;
+            // The sign is drawn from the height of its head (the layout item
+            // may hold another item's value from an earlier layout).
+            a->Rect2.Top = centre;
         }
     }
 

@@ -310,6 +310,72 @@ TEST(DrawnMarks, AccidentalsKeepTheirRoomBeforeTheirHeadsOnSmallerStaves) {
 
 namespace {
 
+// The signs of the notes on a drawn page, left of their heads (those of key
+// signatures stand further left than the first notes' own): each stands at
+// the height of a head right of it, and its ink keeps clear of every other
+// glyph (heads, flags, clefs, time signatures), stem and beam.
+void ExpectDrawnSignsAtTheirHeads(const TDrawnPage& page, size_t count) {
+    const double space = page.StaffSpace();
+    std::vector<TDrawnBox> heads;
+    double firstHead = 1e9;
+    for (const TDrawnBox& g : page.Glyphs)
+        for (int code : DrawnHeadGlyphs)
+            if (g.Code == code) {
+                heads.push_back(g);
+                firstHead = std::min(firstHead, g.Left);
+            }
+    std::vector<TDrawnBox> signs;
+    for (const TDrawnBox& g : page.Glyphs)
+        if ((g.Code == DrawnNaturalGlyph || g.Code == DrawnFlatGlyph || g.Code == DrawnSharpGlyph) &&
+            g.Right > firstHead - 2 * space)
+            signs.push_back(g);
+    ASSERT_EQ(signs.size(), count);
+    const double slack = 0.5;
+    auto meet = [&](const TDrawnBox& a, const TDrawnBox& b) {
+        return a.Left < b.Right - slack && b.Left < a.Right - slack && a.Top < b.Bottom - slack &&
+               b.Top < a.Bottom - slack;
+    };
+    for (const TDrawnBox& sign : signs) {
+        SCOPED_TRACE("the sign at " + std::to_string(sign.Left) + ", " + std::to_string(sign.Top));
+        // Its head: the nearest one right of it whose middle the sign's
+        // height spans.
+        const TDrawnBox* own = nullptr;
+        for (const TDrawnBox& h : heads) {
+            const double middle = (h.Top + h.Bottom) / 2;
+            if (h.Left >= sign.Right - slack && h.Left - sign.Right < space && middle > sign.Top &&
+                middle < sign.Bottom && (!own || h.Left < own->Left))
+                own = &h;
+        }
+        EXPECT_NE(own, nullptr) << "no head beside it at its height";
+        for (const TDrawnBox& g : page.Glyphs)
+            if (g.Left != sign.Left || g.Top != sign.Top)
+                EXPECT_FALSE(meet(sign, g)) << "the glyph " << g.Code << " at " << g.Left << ", " << g.Top;
+        for (const TDrawnBox& s : page.Shapes)
+            EXPECT_FALSE(meet(sign, s)) << "a stem or beam at " << s.Left << ", " << s.Top;
+        for (const TDrawnBox& l : page.VerticalLines)
+            if (l.Bottom - l.Top < 4 * space) // stems, not bar lines
+                EXPECT_FALSE(meet(sign, l)) << "a stem at " << l.Left << ", " << l.Top;
+    }
+}
+
+} // namespace
+
+// The accidentals of grace notes: a quartet's trilled half notes ended by
+// grace notes (and others before their notes, beamed, high over the staff,
+// in two voices of one staff), drawn at two zooms.
+TEST(DrawnMarks, AccidentalsOfGraceNotesStandAtTheirHeadsClearOfHeadsStemsAndBeams) {
+    const std::filesystem::path file = std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / "trill-endings.xml";
+    for (int zoom : {100, 200}) {
+        SCOPED_TRACE(zoom);
+        TDrawnPage page(file, zoom);
+        // 7 signs on the first staff, 7 on the second, 9 on the third and 2
+        // on the fourth, 14 of them of grace notes.
+        ExpectDrawnSignsAtTheirHeads(page, 25);
+    }
+}
+
+namespace {
+
 // The drawn tempo mark of the first measure (its note and its text, the
 // first things drawn above the staff's top line at the measure's start)
 // keeps half a space clear of the staff, the stems and the beams under it.

@@ -177,3 +177,10 @@ TEST(SteadyPages, SharedMidiAndGuitarProFiles) {
     ExpectSteadyPages(files);
 }
 
+
+// A quartet's trilled half notes ended by grace notes with accidentals (the
+// signs were placed from what an earlier layout left behind, so the file
+// opened again drew them elsewhere).
+TEST(SteadyPages, GraceNotesEndingATrill) {
+    ExpectSteadyPages({std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / "trill-endings.xml"});
+}
