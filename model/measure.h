@@ -158,10 +158,12 @@ public:
 
     // --- beams, stems and voices (measurebeams.cpp) ---
     // Orders the chord notes of a voice at Tick from low to high (true when
-    // anything moved) and arranges their heads.
-    bool SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags);
+    // anything moved) and arranges their heads. From: the list place from
+    // which the chord's notes stand (a reader that appends a chord gives
+    // where it began, and the places before are not looked at).
+    bool SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags, int from = 0);
     // Puts the heads of seconds in a chord on alternate sides of the stem.
-    void ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule);
+    void ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule, int from = 0);
     // Decides which staves hold more than one voice in this measure (staff
     // -1: all); UpdateItems re-stems the notes and moves the rests of a
     // staff whose flag changed.
