@@ -4,8 +4,8 @@
 // than the reader takes is refused from its header ("refused" 1), in no time
 // whatever its size.
 // BM_ReadGuitarProPackedMeasure: a 3.x file of one measure of one track
-// packed with 500 to 10,000 six-note chords (about 22 bytes a chord); the
-// time grows with the notes read. 1,600 chords are the most a measure holds
+// packed with 500 to 10,000 six-note chords (about 22 bytes a chord), opened
+// as the program opens it; the time grows with the notes read. 1,600 chords are the most a measure holds
 // (10,000 items); a file of more is refused ("refused" 1) when its measure
 // passes the limit.
 // The peak memory of the process is in "max_rss_mb" (run one case per
@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -148,8 +149,32 @@ void BM_ReadGuitarProEmptyCells(benchmark::State& state) {
     ReadGuitarPro(state, EmptyCells(measures, tracks));
 }
 
+// Opens the file as the program does (the score's load routine, with the
+// play data of what was read worked out at its end).
 void BM_ReadGuitarProPackedMeasure(benchmark::State& state) {
-    ReadGuitarPro(state, PackedChords(static_cast<int>(state.range(0))));
+    InstallLayoutEngine();
+    const std::vector<uint8_t> bytes = PackedChords(static_cast<int>(state.range(0)));
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("qv-packed-" + std::to_string(state.range(0)) + ".gp3");
+    TQVMemoryStream(bytes).SaveToFile(file.string());
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    for (auto _ : state) {
+        TQVScore score;
+        TQVScoreView view;
+        view.SetScore(&score);
+        try {
+            score.LoadFromFile(file.string());
+            state.counters["refused"] = 0;
+        } catch (const EQVError&) {
+            state.counters["refused"] = 1;
+        }
+        view.SetScore(nullptr);
+    }
+    std::filesystem::remove(file);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    SetLayoutDriverFactory({});
 }
 
 } // namespace

@@ -195,8 +195,9 @@ public:
     // --- accidentals and written pitches (measurepitch.cpp) ---
     // After an accidental of Kind was put on (taken off) a note at Tick,
     // brings the next note of that pitch and staff-and-voice byte in step:
-    // the concert pitch when Sounding, else the written pitch.
-    void FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice);
+    // the concert pitch when Sounding, else the written pitch. True when the
+    // next note's accidental changed.
+    bool FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice);
     void FixNextAccidentalOnRemove(int kind, int pitch, bool sounding, bool keepNatural, int tick,
                                    int staffVoice);
     // Moves a note by a transposition (or, for 0, by the shift of a key

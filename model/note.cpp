@@ -240,14 +240,21 @@ void TQVNote::SetMidiKey(int key) {
         return measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step) : 0;
     });
 
-    if (!measure) return;
+    FixNextAccidentals();
+}
+
+bool TQVNote::FixNextAccidentals() {
+    TQVMeasure* measure = GetMeasure();
+    if (!measure) return false;
+    bool changed = false;
     for (int i = GetChildCount() - 1; i >= 0; --i) {
         const TQVItem* child = GetChild(i);
         if (!IsAccidental(child)) continue;
         const bool written = IsWrittenAccidental(child);
-        measure->FixNextAccidentalOnAdd(child->Data().U8(MarkRec::Value), GetPitchByte(written), !written, position,
-                               voiceCode);
+        changed |= measure->FixNextAccidentalOnAdd(child->Data().U8(MarkRec::Value), GetPitchByte(written), !written,
+                                                   Position(), VoiceCode());
     }
+    return changed;
 }
 
 void TQVNote::SetMidiKeyInOrder(int key, const TQVItem* keyMark, const std::function<int(int, int)>& inForce) {

@@ -116,6 +116,10 @@ public:
     // accidental yet, and no note of its voice starts after it in the
     // measure, so that no other note's accidental changes.
     void SetMidiKeyInOrder(int key, const TQVItem* keyMark, const std::function<int(int, int)>& inForce);
+    // Brings the next note of the measure of the pitch of each of the note's
+    // accidentals in step with it (the last step of SetMidiKey); true when
+    // one of them changed.
+    bool FixNextAccidentals();
     // Secondary beam lines joined to the next note, from the duration.
     void SetSecondaryBeams(bool joined);
 

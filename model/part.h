@@ -309,6 +309,9 @@ public:
     // The alteration in force at the octave and step (as a note's pitch
     // byte has them) after the notes taken in.
     int At(int octave, int step) const;
+    // The alteration the column's key signature gives the step (in force
+    // before the measure's first tick).
+    int KeyAlteration(int step) const;
     const TQVMeasure& Measure() const { return FMeasure; }
     const TQVVoiceRef& Voice() const { return FVoice; }
 

@@ -46,7 +46,7 @@ bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
 
 // The alteration the key signature of the measure's laid-out column gives a
 // step in the part.
-int KeyAlteration(const TQVPiece* piece, int partIndex, const TQVMeasure& measure, int step) {
+int ColumnKeyAlteration(const TQVPiece* piece, int partIndex, const TQVMeasure& measure, int step) {
     int alteration = 0;
     const TQVColumnLayout* layout = piece ? piece->GetColumnLayout(measure.Index()) : nullptr;
     const size_t part = static_cast<size_t>(partIndex);
@@ -76,7 +76,7 @@ void NoteAlteration(const TQVNote& note, int& alteration) {
 int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, const TQVVoiceRef& voice,
                              int step) const {
     if (!measure) return 0;
-    int alteration = KeyAlteration(FPiece, FPartIndex, *measure, step);
+    int alteration = ColumnKeyAlteration(FPiece, FPartIndex, *measure, step);
     for (const TQVItem* item : measure->Items()) {
         const auto* note = dynamic_cast<const TQVNote*>(item);
         if (!note || note->ItemType() != itNote) continue;
@@ -94,7 +94,7 @@ TQVAlterationsInForce::TQVAlterationsInForce(const TQVPart& part, const TQVMeasu
                                              const TQVVoiceRef& voice)
     : FPart(part), FMeasure(measure), FVoice(voice) {
     for (int step = 0; step < 16; ++step)
-        FKey[static_cast<size_t>(step)] = KeyAlteration(part.Piece(), part.PartIndex(), measure, step);
+        FKey[static_cast<size_t>(step)] = ColumnKeyAlteration(part.Piece(), part.PartIndex(), measure, step);
     Forget();
 }
 
@@ -117,10 +117,14 @@ void TQVAlterationsInForce::TakeIn(int place) {
     }
 }
 
+int TQVAlterationsInForce::KeyAlteration(int step) const {
+    if (step < 0 || step > 15) return ColumnKeyAlteration(FPart.Piece(), FPart.PartIndex(), FMeasure, step);
+    return FKey[static_cast<size_t>(step)];
+}
+
 int TQVAlterationsInForce::At(int octave, int step) const {
-    if (step < 0 || step > 15) return KeyAlteration(FPart.Piece(), FPart.PartIndex(), FMeasure, step);
-    const int key = FKey[static_cast<size_t>(step)];
-    if (octave < 0 || octave > 15) return key;
+    const int key = KeyAlteration(step);
+    if (octave < 0 || octave > 15 || step < 0 || step > 15) return key;
     const int8_t inForce = FNotes[static_cast<size_t>(octave)][static_cast<size_t>(step)];
     return inForce == NoNote ? key : inForce;
 }

@@ -339,18 +339,25 @@ void TQVGPReader::SetPitch(TQVNote* note, int track, int string, int fret, bool 
             return;
         }
     }
-    TQVAlterationsInForce* inForce = inOrder ? PitchesFor(*note) : nullptr;
-    if (!inForce) {
-        note->SetMidiKey(key);
-        // A grace note's accidental reaches the next note of its pitch in
-        // the measure, which may be one already taken in.
-        if (FPitches.InForce)
-            for (const TQVItem* child : note->Children())
-                if (child->ItemType() == itAccidental) FPitches.InForce->Forget();
+    TQVAlterationsInForce* inForce = PitchesFor(*note);
+    if (inForce && inOrder) {
+        note->SetMidiKeyInOrder(key, KeyAt(note->Position()),
+                                [inForce](int octave, int step) { return inForce->At(octave, step); });
         return;
     }
-    note->SetMidiKeyInOrder(key, KeyAt(note->Position()),
-                            [inForce](int octave, int step) { return inForce->At(octave, step); });
+    // A grace note's accidental reaches the next note of its pitch in the
+    // measure, which may be one taken in already.
+    bool changed = false;
+    if (inForce && note->Position() == 0) {
+        // It stands at tick 0 of its group: no note of the measure comes
+        // before it.
+        note->SetMidiKeyInOrder(key, KeyAt(0), [inForce](int, int step) { return inForce->KeyAlteration(step); });
+        changed = note->FixNextAccidentals();
+    } else {
+        note->SetMidiKey(key);
+        for (const TQVItem* child : note->Children()) changed |= child->ItemType() == itAccidental;
+    }
+    if (changed && FPitches.InForce) FPitches.InForce->Forget();
 }
 
 // The beats of a measure are read in order of time, each after the items
