@@ -65,4 +65,30 @@ inline std::vector<uint8_t> GenerateCrowdedMeasure(int notes) {
     return file;
 }
 
+// Chords as dense as a MIDI file holds them: `chords` chords one after
+// another, each of every key (0 to 127) on each of `channels` channels (16:
+// 2,048 notes a chord) and 96 ticks long, with no running status (4 bytes
+// an event, 16 KB a chord of 2,048). The header gives 1 tick to the quarter
+// note: each chord holds 96 quarters, written as whole notes tied over 24
+// measures. One track (format 0).
+inline std::vector<uint8_t> GenerateDenseChords(int chords, int channels = 16) {
+    std::vector<uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1};
+    std::vector<uint8_t> track;
+    for (int c = 0; c < chords; ++c) {
+        for (int on = 1; on >= 0; --on) {
+            for (int channel = 0; channel < channels; ++channel) {
+                for (int key = 0; key < 128; ++key) {
+                    // The offs of a chord come 96 ticks after its ons.
+                    const bool first = channel == 0 && key == 0;
+                    PutVarLen(track, !on && first ? 96 : 0);
+                    track.insert(track.end(), {static_cast<uint8_t>((on ? 0x90 : 0x80) | channel),
+                                               static_cast<uint8_t>(key), static_cast<uint8_t>(on ? 90 : 0)});
+                }
+            }
+        }
+    }
+    AppendTrack(file, track);
+    return file;
+}
+
 } // namespace qvbench

@@ -9,6 +9,13 @@
 // 127 whole notes crowded with 1,000, 2,000 and 4,000 notes in chords held
 // over the next eight onsets (bench/midifiles.h); the time per note stays
 // the same.
+// BM_OpenDenseChords opens a generated file of five chords of every key on
+// 4, 8 and 16 channels (512 to 2,048 notes each, 96 quarters long: 120
+// measures of tied whole notes, bench/midifiles.h); the 16 channels make
+// the 82 KB file of 10,240 notes. The ties that run from column to column
+// and across the system breaks grow with the notes of a chord, and the
+// layout time per note stays about the same. "max_rss_mb" is the peak
+// memory of the process (run one case per process to read it).
 #include "bench/benchservices.h"
 #include "bench/midifiles.h"
 #include "layout/layoutengine.h"
@@ -25,6 +32,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 using namespace qv;
 
@@ -86,11 +94,27 @@ void BM_OpenCrowdedMeasure(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 
+void BM_OpenDenseChords(benchmark::State& state) {
+    const int channels = static_cast<int>(state.range(0));
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("qv-dense-chords-" + std::to_string(channels) + ".mid");
+    const std::vector<uint8_t> bytes = qvbench::GenerateDenseChords(5, channels);
+    TQVMemoryStream(bytes).SaveToFile(file.string());
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["notes"] = 5.0 * 128 * channels;
+    OpenMidiFile(state, file);
+    std::filesystem::remove(file);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_OpenSharedMidiFile, xg_sounds, "test-all-xg-sounds.mid")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenSharedMidiFile, gs_sounds, "test-all-gs-sounds.mid")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCrowdedMeasure)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDenseChords)->ArgName("channels")->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -115,10 +117,105 @@ int Ask(TQVScore& score, const TQVOnGetDynamicsEvent& handler, int itemType, int
 
 // --- notes -------------------------------------------------------------------------------
 
+bool MakesEffects(uint8_t type) {
+    switch (type) {
+    case itArpeggio:
+    case itTrill:
+    case itTurn:
+    case itMordent:
+    case itFermata:
+    case itStaccato:
+    case itTremolo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the notes of a measure look up in it, gathered once for a pass over
+// all of them (CalcAllEffects): the marks that make effects, in list order,
+// and the notes and rests of each voice in order of time, each with the
+// latest in list order of those up to it. A pass changes no tick, length,
+// voice or list place.
+class TMeasureLookups {
+public:
+    explicit TMeasureLookups(const TQVMeasure& measure) : FMeasure(measure) {
+        for (int i = 0; i < measure.GetItemCount(); ++i) {
+            const TQVItem* item = measure.GetItem(i);
+            if (IsNoteOrRest(item)) {
+                FVoices[Code(item)].push_back({Tick(item), i, item});
+            } else if (const auto* mark = dynamic_cast<const TQVMark*>(item); mark && MakesEffects(mark->ItemType())) {
+                FMarks.push_back(mark);
+            }
+        }
+        for (auto& [code, entries] : FVoices) {
+            std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+                return a.Tick != b.Tick ? a.Tick < b.Tick : a.Place < b.Place;
+            });
+            // From here on Latest is the latest in list order up to each entry.
+            for (size_t k = 1; k < entries.size(); ++k)
+                if (entries[k - 1].Place > entries[k].Place) {
+                    entries[k].Place = entries[k - 1].Place;
+                    entries[k].Latest = entries[k - 1].Latest;
+                }
+        }
+    }
+
+    const std::vector<const TQVMark*>& Marks() const { return FMarks; }
+
+    // The measure's own notes in the voice, in list order, and the first
+    // note or rest of the voice at each tick (for the grace-note groups).
+    const std::vector<TQVItem*>& VoiceNotes(int voiceId) { return Voice(voiceId).Notes; }
+    const TQVItem* FirstAt(int voiceId, int tick) {
+        const auto& firsts = Voice(voiceId).FirstAt;
+        const auto found = firsts.find(tick);
+        return found == firsts.end() ? nullptr : found->second;
+    }
+
+    // The last note or rest of the voice in list order of those that start
+    // before the tick; nil when there is none.
+    const TQVItem* Previous(int code, int tick) const {
+        const auto voice = FVoices.find(code);
+        if (voice == FVoices.end()) return nullptr;
+        const auto& entries = voice->second;
+        const auto after = std::lower_bound(entries.begin(), entries.end(), tick,
+                                            [](const TEntry& e, int t) { return e.Tick < t; });
+        return after == entries.begin() ? nullptr : std::prev(after)->Latest;
+    }
+
+private:
+    struct TEntry {
+        int Tick;
+        int Place;
+        const TQVItem* Latest;
+    };
+    std::map<int, std::vector<TEntry>> FVoices;
+    std::vector<const TQVMark*> FMarks;
+    struct TVoice {
+        std::vector<TQVItem*> Notes;
+        std::map<int, const TQVItem*> FirstAt;
+    };
+    const TQVMeasure& FMeasure;
+    std::map<int, TVoice> FVoiceIds;
+
+    TVoice& Voice(int voiceId) {
+        const auto [at, made] = FVoiceIds.try_emplace(voiceId);
+        if (made)
+            for (TQVItem* item : FMeasure.Items()) {
+                if (!IsNoteOrRest(item) || !InVoice(FMeasure, item, voiceId)) continue;
+                if (IsMeasureNote(item, FMeasure)) at->second.Notes.push_back(item);
+                at->second.FirstAt.try_emplace(Tick(item), item);
+            }
+        return at->second;
+    }
+};
+
 class TNoteEffects {
 public:
-    TNoteEffects(TQVScore& score, TQVNote& note, TQVMeasure& measure)
-        : FScore(score), FNote(note), FMeasure(measure) {}
+    // Lookups: the measure's, gathered for a pass over its notes; nil: the
+    // measure is looked through.
+    TNoteEffects(TQVScore& score, TQVNote& note, TQVMeasure& measure, const TMeasureLookups* lookups = nullptr)
+        : FScore(score), FNote(note), FMeasure(measure), FLookups(lookups) {}
 
     bool Run();
 
@@ -126,6 +223,7 @@ private:
     TQVScore& FScore;
     TQVNote& FNote;
     TQVMeasure& FMeasure;
+    const TMeasureLookups* FLookups;
     // Effect items before this index of the note's attached items are taken.
     int FPosition = 0;
     bool FChanged = false;
@@ -168,23 +266,34 @@ bool TNoteEffects::Run() {
         FVelocityOffset = Ask(FScore, FScore.OnGetDynamics, itTremolo, 0, NoVelocityOffset, 0, false);
     if (FVelocityOffset != NoVelocityOffset) FVelocityOffset = std::clamp(FVelocityOffset, -127, 127);
 
-    // The previous note or rest of the voice.
-    for (int i = FMeasure.GetItemCount() - 1; i >= 0; --i) {
-        const TQVItem* item = FMeasure.GetItem(i);
-        if (!IsNoteOrRest(item) || Code(item) != NoteCode() || Tick(item) >= NoteTick()) continue;
+    // The previous note or rest of the voice: the last in list order that
+    // starts before the note.
+    const TQVItem* previous = nullptr;
+    if (FLookups) {
+        previous = FLookups->Previous(NoteCode(), NoteTick());
+    } else {
+        for (int i = FMeasure.GetItemCount() - 1; i >= 0 && !previous; --i) {
+            const TQVItem* item = FMeasure.GetItem(i);
+            if (IsNoteOrRest(item) && Code(item) == NoteCode() && Tick(item) < NoteTick()) previous = item;
+        }
+    }
+    if (previous) {
         FHasPrevious = true;
-        FPreviousTick = Tick(item);
-        FPreviousLength = MeasureItem::LengthOf(item);
-        break;
+        FPreviousTick = Tick(previous);
+        FPreviousLength = MeasureItem::LengthOf(previous);
     }
 
     FChanged = FNote.Data().I16(NoteRec::PlayShift) != 0 || FNote.Data().U16(NoteRec::PlayLength) != 0;
     FNote.Data().SetI16(NoteRec::PlayShift, 0);
     FNote.Data().SetU16(NoteRec::PlayLength, 0);
 
-    for (int i = 0; i < FMeasure.GetItemCount(); ++i) {
-        const auto* mark = dynamic_cast<const TQVMark*>(FMeasure.GetItem(i));
-        if (!mark || !Applies(*mark)) continue;
+    std::vector<const TQVMark*> own;
+    if (!FLookups)
+        for (int i = 0; i < FMeasure.GetItemCount(); ++i)
+            if (const auto* mark = dynamic_cast<const TQVMark*>(FMeasure.GetItem(i)); mark && MakesEffects(mark->ItemType()))
+                own.push_back(mark);
+    for (const TQVMark* mark : FLookups ? FLookups->Marks() : own) {
+        if (!Applies(*mark)) continue;
         switch (mark->ItemType()) {
         case itArpeggio:
             Arpeggio(*mark);
@@ -470,13 +579,17 @@ void TNoteEffects::Tremolo(const TQVMark& mark) {
 
 class TGraceEffects {
 public:
-    TGraceEffects(TQVVorschlag& group, TQVMeasure& measure) : FGroup(group), FMeasure(measure) {}
+    // Lookups: the measure's, gathered for a pass over its groups; nil: the
+    // measure is looked through.
+    TGraceEffects(TQVVorschlag& group, TQVMeasure& measure, TMeasureLookups* lookups = nullptr)
+        : FGroup(group), FMeasure(measure), FLookups(lookups) {}
 
     bool Run();
 
 private:
     TQVVorschlag& FGroup;
     TQVMeasure& FMeasure;
+    TMeasureLookups* FLookups;
     bool FChanged = false;
     int FVoiceId = 0;
     int FUnit = 0;
@@ -514,6 +627,7 @@ std::vector<TQVItem*> TGraceEffects::Items() const {
 }
 
 std::vector<TQVItem*> TGraceEffects::VoiceNotes(const TQVMeasure& measure) const {
+    if (FLookups && &measure == &FMeasure) return FLookups->VoiceNotes(FVoiceId);
     std::vector<TQVItem*> notes;
     for (TQVItem* item : measure.Items())
         if (IsMeasureNote(item, measure) && InVoice(measure, item, FVoiceId)) notes.push_back(item);
@@ -552,12 +666,15 @@ bool TGraceEffects::Run() {
     const int groupTick = FGroup.Position();
 
     // Long grace notes share half of the main note's time.
-    if (FDuration == 0 && !FShort)
+    if (FDuration == 0 && !FShort && FLookups) {
+        if (const TQVItem* item = FLookups->FirstAt(FVoiceId, groupTick)) FUnit = MeasureItem::LengthOf(item) / 2;
+    } else if (FDuration == 0 && !FShort) {
         for (const TQVItem* item : FMeasure.Items())
             if (IsNoteOrRest(item) && InVoice(FMeasure, item, FVoiceId) && Tick(item) == groupTick) {
                 FUnit = MeasureItem::LengthOf(item) / 2;
                 break;
             }
+    }
     FUnit /= FCount;
 
     // The grace notes' offsets from the group's tick; the items of a chord
@@ -720,8 +837,20 @@ void TQVEditing::CalcAllEffects() {
                 TQVPart* part = piece->GetPart(q);
                 for (int m = 0; m < part->GetMeasureCount(); ++m) {
                     TQVMeasure* measure = part->GetMeasure(m);
-                    for (int i = 0; i < measure->GetItemCount(); ++i)
-                        if (measure->GetItem(i)->ItemType() == type) CalcEffects(measure->GetItem(i));
+                    // The notes and groups look up their measure's marks and
+                    // neighbours once.
+                    std::optional<TMeasureLookups> lookups;
+                    for (int i = 0; i < measure->GetItemCount(); ++i) {
+                        TQVItem* item = measure->GetItem(i);
+                        if (item->ItemType() != type) continue;
+                        if (!lookups) lookups.emplace(*measure);
+                        if (auto* note = dynamic_cast<TQVNote*>(item); note && IsMeasureNote(item, *measure))
+                            TNoteEffects(FScore, *note, *measure, &*lookups).Run();
+                        else if (auto* group = dynamic_cast<TQVVorschlag*>(item); group && type == itGraceGroup)
+                            TGraceEffects(*group, *measure, &*lookups).Run();
+                        else
+                            CalcEffects(item);
+                    }
                 }
             }
         if (PlayFields(*piece) != before) altered = true;

@@ -299,8 +299,8 @@ void TQVLayoutEngine::Paginate(int fromPage, int firstColumn, int lastColumn) {
     ctx.Column = nullptr;
     ctx.CurrentStaff = nullptr;
     ctx.VoicesOf = nullptr;
-    ctx.Continued.clear();
-    ctx.HandledSpans.clear();
+    ctx.Continued.Clear();
+    ctx.HandledSpans.Clear();
     ctx.AutoPlacedPage = -1;
     ctx.PieceScale = 100;
     PieceDistances(ctx);

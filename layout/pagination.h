@@ -199,8 +199,11 @@ struct PaginationContext {
     std::vector<const TQVCalcItem*> Accolades;
     // Spanning items cut at a system break in this pagination, with their
     // newest piece.
-    std::vector<std::pair<TQVCalcItem*, TQVCalcItem*>> Continued;
-    std::vector<TQVCalcItem*> HandledSpans; // of the system being finished
+    TQVKeyTable<TQVCalcItem*> Continued;
+    // Of the system being finished: the spanning items handled, and the
+    // items the column after the one being looked at lists.
+    TQVKeyTable<bool> HandledSpans;
+    TQVKeyTable<bool> NextColumnSpans;
     std::string TextScratch;                // a part of a text being measured
     // Automatic placement's working lists, kept for their room: the
     // obstacles of one collision search, and where a tuplet's bracket must

@@ -636,6 +636,24 @@ void TPlayOrder::CarryTies(int fromEntry) {
 void TPlayOrder::CarryTiesAcrossJump(int previous, int next) {
     TQVColumnLayout& p = *Record(previous);
     TQVColumnLayout& n = *Record(next);
+    // The pending ties sorted by what a note looks for, made when a note
+    // first looks: each note goes through the ties of its own part, voice
+    // and pitch only, in the order of the list.
+    using TPending = PlayOrderScratch::PendingTie;
+    auto& pending = FScratch.PendingTies;
+    bool sorted = false;
+    auto sortPending = [&] {
+        pending.clear();
+        for (size_t k = 0; k < p.PendingTies.size(); ++k) {
+            const TQVNote* start = StartNote(p.PendingTies[k]);
+            const TQVPart* part = start ? PartOf(*start) : nullptr;
+            if (!part) continue;
+            pending.push_back({reinterpret_cast<uintptr_t>(part), start->VoiceCode(), Semitones(*start),
+                               static_cast<uint32_t>(k)});
+        }
+        std::sort(pending.begin(), pending.end());
+        sorted = true;
+    };
     const size_t count = std::min<size_t>(n.ItemCount, n.Items.size());
     for (size_t i = 0; i < count; ++i) {
         TQVNote* note = StartingNote(n.Items[i].get());
@@ -647,14 +665,17 @@ void TPlayOrder::CarryTiesAcrossJump(int previous, int next) {
         if (note->Position() != 0) continue;
         const uint8_t string = note->Data().U8(NoteRec::TabString);
         const TQVPart* part = PartOf(*note);
-        for (TQVCalcItem* tie : p.PendingTies) {
+        if (!part || p.PendingTies.empty()) continue;
+        if (!sorted) sortPending();
+        const TPending key{reinterpret_cast<uintptr_t>(part), note->VoiceCode(), Semitones(*note), 0};
+        for (auto at = std::lower_bound(pending.begin(), pending.end(), key);
+             at != pending.end() && at->Part == key.Part && at->Voice == key.Voice && at->Semitones == key.Semitones;
+             ++at) {
+            TQVCalcItem* tie = p.PendingTies[at->Place];
             const TQVNote* start = StartNote(tie);
-            if (!start || (start->FPlayFlags & StartsNoTie) || start->VoiceCode() != note->VoiceCode())
-                continue;
-            if (Semitones(*start) != Semitones(*note)) continue;
+            if (start->FPlayFlags & StartsNoTie) continue;
             if (string != 0 && start->Data().U8(NoteRec::TabString) != string) continue;
             if (int{start->Position()} + start->Length() != p.Length) continue;
-            if (!part || PartOf(*start) != part) continue;
             note->FTieLink = start->FTieLink;
             note->FPlayFlags |= TiedFromBefore;
             if (next != previous + 1 && n.System) AddTieContinuation(n, *tie);

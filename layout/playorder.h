@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,21 @@ struct PlayOrderScratch {
     std::vector<std::pair<const TQVCalcItem*, TQVCalcItem*>> Continuations;
     // The data text of a term.
     std::string TermText;
+    // The ties running past the end of the column played before a column,
+    // by what a note at its start must share with a tie's start note to
+    // continue it (its part, voice and pitch), then by their place in the
+    // column's list.
+    struct PendingTie {
+        uintptr_t Part = 0;
+        int Voice = 0;
+        int Semitones = 0;
+        uint32_t Place = 0;
+        bool operator<(const PendingTie& other) const {
+            return std::tie(Part, Voice, Semitones, Place) <
+                   std::tie(other.Part, other.Voice, other.Semitones, other.Place);
+        }
+    };
+    std::vector<PendingTie> PendingTies;
 };
 
 } // namespace qv

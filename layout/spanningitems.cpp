@@ -50,10 +50,10 @@ bool IsLineMark(uint8_t type) {
 // The newest piece of a spanning item cut in this pagination (the item
 // itself before its first cut).
 TQVCalcItem*& NewestPiece(PaginationContext& ctx, TQVCalcItem* item) {
-    for (auto& entry : ctx.Continued)
-        if (entry.first == item) return entry.second;
-    ctx.Continued.emplace_back(item, item);
-    return ctx.Continued.back().second;
+    const uint64_t key = TableKey(item);
+    if (TQVCalcItem** newest = ctx.Continued.Find(key)) return *newest;
+    ctx.Continued.Add(key, item);
+    return *ctx.Continued.Find(key);
 }
 
 // The staff of a note's staff nibble in its part (the first staff of a
@@ -73,16 +73,15 @@ public:
         if (count == 0) return;
         FFirst = FSystem.Columns[0];
         FLast = FSystem.Columns[count - 1];
-        FCtx.HandledSpans.clear();
+        FCtx.HandledSpans.Clear();
+        FNextListed = nullptr;
         for (size_t i = 0; i < count; ++i) {
             TQVColumnLayout& c = *FSystem.Columns[i];
             for (size_t k = c.SpanningItems.size(); k-- > 0;) {
                 TQVCalcItem* item = c.SpanningItems[k];
                 if (!item || !item->Item || !item->Column()) continue;
-                if (std::find(FCtx.HandledSpans.begin(), FCtx.HandledSpans.end(), item) !=
-                    FCtx.HandledSpans.end())
-                    continue;
-                if (Item(c, *item)) FCtx.HandledSpans.push_back(item);
+                if (FCtx.HandledSpans.Find(TableKey(item))) continue;
+                if (Item(c, *item)) FCtx.HandledSpans.Add(TableKey(item), true);
             }
         }
     }
@@ -92,6 +91,8 @@ private:
     TQVCalcSystem& FSystem;
     TQVColumnLayout* FFirst = nullptr;
     TQVColumnLayout* FLast = nullptr;
+    // The column whose spanning items FCtx.NextColumnSpans holds.
+    const TQVColumnLayout* FNextListed = nullptr;
 
     TQVColumnLayout* ColumnBeforeFirst() const {
         auto& records = FCtx.Piece->ColumnLayouts();
@@ -171,13 +172,19 @@ private:
         return type == itLiga || type == itLyric || type == itExpression;
     }
 
-    // True when the column after c still lists the item.
-    bool NextColumnHolds(const TQVColumnLayout& c, const TQVCalcItem& item) const {
+    // True when the column after c still lists the item (looked up in a set
+    // of its list, made once for all the items of c).
+    bool NextColumnHolds(const TQVColumnLayout& c, const TQVCalcItem& item) {
         const auto& records = FCtx.Piece->ColumnLayouts();
         const size_t next = static_cast<size_t>(c.Index) + 1;
         if (next >= records.size() || !records[next]) return false;
-        const auto& list = records[next]->SpanningItems;
-        return std::find(list.begin(), list.end(), &item) != list.end();
+        const TQVColumnLayout* column = records[next].get();
+        if (FNextListed != column) {
+            FCtx.NextColumnSpans.Clear();
+            for (const TQVCalcItem* listed : column->SpanningItems) FCtx.NextColumnSpans.Add(TableKey(listed), true);
+            FNextListed = column;
+        }
+        return FCtx.NextColumnSpans.Find(TableKey(&item)) != nullptr;
     }
 
     void RecordVolta(TQVColumnLayout& c, TQVCalcItem& item) {

@@ -158,10 +158,12 @@ public:
 
     // --- beams, stems and voices (measurebeams.cpp) ---
     // Orders the chord notes of a voice at Tick from low to high (true when
-    // anything moved) and arranges their heads.
-    bool SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags);
+    // anything moved) and arranges their heads. From: the list place from
+    // which the chord's notes stand (a reader that appends a chord gives
+    // where it began, and the places before are not looked at).
+    bool SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags, int from = 0);
     // Puts the heads of seconds in a chord on alternate sides of the stem.
-    void ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule);
+    void ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule, int from = 0);
     // Decides which staves hold more than one voice in this measure (staff
     // -1: all); UpdateItems re-stems the notes and moves the rests of a
     // staff whose flag changed.
@@ -193,8 +195,9 @@ public:
     // --- accidentals and written pitches (measurepitch.cpp) ---
     // After an accidental of Kind was put on (taken off) a note at Tick,
     // brings the next note of that pitch and staff-and-voice byte in step:
-    // the concert pitch when Sounding, else the written pitch.
-    void FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice);
+    // the concert pitch when Sounding, else the written pitch. True when the
+    // next note's accidental changed.
+    bool FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice);
     void FixNextAccidentalOnRemove(int kind, int pitch, bool sounding, bool keepNatural, int tick,
                                    int staffVoice);
     // Moves a note by a transposition (or, for 0, by the shift of a key

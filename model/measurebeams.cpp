@@ -159,7 +159,7 @@ TNoteIndex::~TNoteIndex() {
 
 // --- chords ------------------------------------------------------------------------
 
-bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags) {
+bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags, int from) {
     std::vector<int> places;
     TNoteLookup* lookup = const_cast<TNoteLookup*>(LookupOf(this));
     if (lookup) {
@@ -169,7 +169,7 @@ bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRu
             return false;
         places = ChordPlaces(*lookup, *this, voice, tick);
     } else {
-        for (int i = 0; i < GetItemCount(); ++i) {
+        for (int i = std::max(from, 0); i < GetItemCount(); ++i) {
             const TQVItem* item = GetItem(i);
             if (item->ItemType() == itNote && StartOf(item) == tick &&
                 SameAddress(AddressOf(*this, item), voice))
@@ -211,20 +211,22 @@ bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRu
         lone->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Chord, false);
         lone->Data().SetBit(NoteRec::ViewFlags, NoteFlag::OtherSide, false);
     }
-    ArrangeChordHeads(voice, tick, firstRule);
+    ArrangeChordHeads(voice, tick, firstRule, from);
     return exchanged;
 }
 
-void TQVMeasure::ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule) {
+void TQVMeasure::ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule, int from) {
     std::vector<TQVItem*> chord;
     if (const TNoteLookup* lookup = LookupOf(this)) {
         for (const int i : ChordPlaces(*lookup, *this, voice, tick))
             chord.push_back(GetItem(i));
     } else {
-        for (TQVItem* item : FItems)
+        for (int i = std::max(from, 0); i < GetItemCount(); ++i) {
+            TQVItem* item = GetItem(i);
             if (item->ItemType() == itNote && StartOf(item) == tick &&
                 SameAddress(AddressOf(*this, item), voice))
                 chord.push_back(item);
+        }
     }
     if (chord.size() < 2) return;
     for (const size_t flags : {NoteRec::ViewFlags, NoteRec::PartViewFlags}) {

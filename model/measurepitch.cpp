@@ -164,17 +164,20 @@ TNextSamePitch FindNextSamePitch(const TQVItemList& items, int pitch, bool sound
 
 } // namespace
 
-void TQVMeasure::FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice) {
+bool TQVMeasure::FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice) {
     const TNextSamePitch next = FindNextSamePitch(FItems, pitch, sounding, tick, staffVoice);
-    if (!next.Note) return;
+    if (!next.Note) return false;
     if (next.Accidental) {
         // The new accidental makes the next one redundant.
-        if (next.Accidental->Data().U8(MarkRec::Value) == kind) delete next.Accidental;
-        return;
+        if (next.Accidental->Data().U8(MarkRec::Value) != kind) return false;
+        delete next.Accidental;
+        return true;
     }
-    if (TQVItem* mark = EnsureAccidental(*next.Note, !sounding))
-        mark->Data().SetU8(MarkRec::Value,
-                           static_cast<uint8_t>(next.Recorded >= 0 ? next.Recorded : AccidentalKind::Natural));
+    TQVItem* mark = EnsureAccidental(*next.Note, !sounding);
+    if (!mark) return false;
+    mark->Data().SetU8(MarkRec::Value,
+                       static_cast<uint8_t>(next.Recorded >= 0 ? next.Recorded : AccidentalKind::Natural));
+    return true;
 }
 
 void TQVMeasure::FixNextAccidentalOnRemove(int kind, int pitch, bool sounding, bool keepNatural, int tick,

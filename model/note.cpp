@@ -236,12 +236,41 @@ void TQVNote::SetMidiKey(int key) {
         }
     }
 
+    SpellWithAccidental(key, k, m, [&](int octave, int step) {
+        return measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step) : 0;
+    });
+
+    FixNextAccidentals();
+}
+
+bool TQVNote::FixNextAccidentals() {
+    TQVMeasure* measure = GetMeasure();
+    if (!measure) return false;
+    bool changed = false;
+    for (int i = GetChildCount() - 1; i >= 0; --i) {
+        const TQVItem* child = GetChild(i);
+        if (!IsAccidental(child)) continue;
+        const bool written = IsWrittenAccidental(child);
+        changed |= measure->FixNextAccidentalOnAdd(child->Data().U8(MarkRec::Value), GetPitchByte(written), !written,
+                                                   Position(), VoiceCode());
+    }
+    return changed;
+}
+
+void TQVNote::SetMidiKeyInOrder(int key, const TQVItem* keyMark, const std::function<int(int, int)>& inForce) {
+    const int k = keyMark ? keyMark->Data().U8(MarkRec::Value) : 0;
+    const int m = keyMark && keyMark->Data().Bit(MarkRec::ViewFlags, 0) ? 9 : 0;
+    SpellWithAccidental(std::clamp(key, 0, 127), k, m, inForce);
+}
+
+void TQVNote::SpellWithAccidental(int key, int keyValue, int minorShift,
+                                  const std::function<int(int, int)>& inForce) {
     int step = 0;
     int octave = 0;
-    SpellMidiKey(key, k, m, step, octave);
+    SpellMidiKey(key, keyValue, minorShift, step, octave);
     FData.SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | step));
     int h = key - 12 * octave - NoteStepSemitone[step];
-    int a = measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step) : 0;
+    int a = inForce(octave, step);
 
     // One concert accidental at most, and only where the alteration needs it.
     for (int i = GetChildCount() - 1; i >= 0; --i) {
@@ -257,15 +286,6 @@ void TQVNote::SetMidiKey(int key) {
         a = 0;
     }
     if (h != a) AttachAccidental(AccidentalKindOf(h));
-
-    if (!measure) return;
-    for (int i = GetChildCount() - 1; i >= 0; --i) {
-        const TQVItem* child = GetChild(i);
-        if (!IsAccidental(child)) continue;
-        const bool written = IsWrittenAccidental(child);
-        measure->FixNextAccidentalOnAdd(child->Data().U8(MarkRec::Value), GetPitchByte(written), !written, position,
-                               voiceCode);
-    }
 }
 
 // --- stream ------------------------------------------------------------------------

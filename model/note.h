@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -107,6 +108,18 @@ public:
     // Spells a MIDI key in the key in force and keeps the accidental marks
     // in step.
     void SetMidiKey(int key);
+    // SetMidiKey for a reader that fills a measure in order of time and
+    // keeps for itself what SetMidiKey looks up in the measure: the key
+    // signature in force at the note (nil: none) and the alteration in force
+    // at an octave and step (InForce(octave, step), as
+    // TQVPart::GetAccidentalAt gives it for the note). The note has no
+    // accidental yet, and no note of its voice starts after it in the
+    // measure, so that no other note's accidental changes.
+    void SetMidiKeyInOrder(int key, const TQVItem* keyMark, const std::function<int(int, int)>& inForce);
+    // Brings the next note of the measure of the pitch of each of the note's
+    // accidentals in step with it (the last step of SetMidiKey); true when
+    // one of them changed.
+    bool FixNextAccidentals();
     // Secondary beam lines joined to the next note, from the duration.
     void SetSecondaryBeams(bool joined);
 
@@ -170,6 +183,9 @@ private:
     void SetStemDirection(TQVViewStyle style, bool down);
     bool TransposedStemMode(bool forWriting) const;
     TQVMark* AttachAccidental(uint8_t kind);
+    // The pitch of a MIDI key spelled in a key (SpellMidiKey), with the one
+    // concert accidental its alteration needs beside the alteration in force.
+    void SpellWithAccidental(int key, int keyValue, int minorShift, const std::function<int(int, int)>& inForce);
 
     // Plug-in interface
 public:

@@ -11,6 +11,8 @@
 #include "model/staff.h"
 #include "model/voice.h"
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -290,6 +292,37 @@ public:
 
 private:
     TIQVPart FPluginWrapper{this};
+};
+
+// TQVPart::GetAccidentalAt for the notes a reader adds to one voice of a
+// measure in order of time, without a pass over the measure for each note.
+// TakeIn(Place) takes in the notes of the list places before Place: the
+// reader asks for it when every note there starts before the tick it asks
+// about next and no note from Place on does. When the accidentals of a note
+// taken in change, Forget takes the notes in again from the start. The
+// column's key signature is read once, when the object is made.
+class TQVAlterationsInForce {
+public:
+    TQVAlterationsInForce(const TQVPart& part, const TQVMeasure& measure, const TQVVoiceRef& voice);
+    void TakeIn(int place);
+    void Forget();
+    // The alteration in force at the octave and step (as a note's pitch
+    // byte has them) after the notes taken in.
+    int At(int octave, int step) const;
+    // The alteration the column's key signature gives the step (in force
+    // before the measure's first tick).
+    int KeyAlteration(int step) const;
+    const TQVMeasure& Measure() const { return FMeasure; }
+    const TQVVoiceRef& Voice() const { return FVoice; }
+
+private:
+    static constexpr int8_t NoNote = INT8_MIN;
+    const TQVPart& FPart;
+    const TQVMeasure& FMeasure;
+    TQVVoiceRef FVoice;
+    std::array<int, 16> FKey{};                      // by step
+    std::array<std::array<int8_t, 16>, 16> FNotes{}; // by octave and step; NoNote: none taken in
+    int FTaken = 0;
 };
 
 // Sets a part's voice list lock for a scope, so that a reader adding many

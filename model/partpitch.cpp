@@ -44,14 +44,12 @@ bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
     return a.PartIndex == b.PartIndex && a.VoiceId == b.VoiceId && a.StaffIndex == b.StaffIndex;
 }
 
-} // namespace
-
-int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, const TQVVoiceRef& voice,
-                             int step) const {
+// The alteration the key signature of the measure's laid-out column gives a
+// step in the part.
+int ColumnKeyAlteration(const TQVPiece* piece, int partIndex, const TQVMeasure& measure, int step) {
     int alteration = 0;
-    if (!measure) return alteration;
-    const TQVColumnLayout* layout = FPiece ? FPiece->GetColumnLayout(measure->Index()) : nullptr;
-    const size_t part = static_cast<size_t>(FPartIndex);
+    const TQVColumnLayout* layout = piece ? piece->GetColumnLayout(measure.Index()) : nullptr;
+    const size_t part = static_cast<size_t>(partIndex);
     const TQVItem* key = layout && part < layout->Parts.size() ? layout->Parts[part].KeyMark : nullptr;
     if (const auto* mark = dynamic_cast<const TQVMark*>(key)) {
         if (mark->Value() == FreeKey) {
@@ -61,18 +59,74 @@ int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, co
             alteration = mark->Value() > 10 ? -1 : 1;
         }
     }
+    return alteration;
+}
+
+// The alteration a note's concert accidentals leave in force after it;
+// Alteration unchanged when it has none that alters.
+void NoteAlteration(const TQVNote& note, int& alteration) {
+    for (const TQVItem* child : note.Children()) {
+        if (child->ItemType() != itAccidental || child->Data().Bit(MarkRec::ViewFlags, 4)) continue;
+        AccidentalAlteration(child->Data().U8(MarkRec::Value), alteration);
+    }
+}
+
+} // namespace
+
+int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, const TQVVoiceRef& voice,
+                             int step) const {
+    if (!measure) return 0;
+    int alteration = ColumnKeyAlteration(FPiece, FPartIndex, *measure, step);
     for (const TQVItem* item : measure->Items()) {
         const auto* note = dynamic_cast<const TQVNote*>(item);
         if (!note || note->ItemType() != itNote) continue;
         const uint8_t pitch = note->GetPitchByte(false);
         if ((pitch & 15) != step || (pitch >> 4) != octave || note->Position() >= tick) continue;
         if (!SameVoice(MeasureItem::AddressOf(*measure, note), voice)) continue;
-        for (const TQVItem* child : note->Children()) {
-            if (child->ItemType() != itAccidental || child->Data().Bit(MarkRec::ViewFlags, 4)) continue;
-            AccidentalAlteration(child->Data().U8(MarkRec::Value), alteration);
-        }
+        NoteAlteration(*note, alteration);
     }
     return alteration;
+}
+
+// --- the alterations in force in a measure filled in order of time ----------------------
+
+TQVAlterationsInForce::TQVAlterationsInForce(const TQVPart& part, const TQVMeasure& measure,
+                                             const TQVVoiceRef& voice)
+    : FPart(part), FMeasure(measure), FVoice(voice) {
+    for (int step = 0; step < 16; ++step)
+        FKey[static_cast<size_t>(step)] = ColumnKeyAlteration(part.Piece(), part.PartIndex(), measure, step);
+    Forget();
+}
+
+void TQVAlterationsInForce::Forget() {
+    for (auto& steps : FNotes) steps.fill(NoNote);
+    FTaken = 0;
+}
+
+void TQVAlterationsInForce::TakeIn(int place) {
+    place = std::min(place, FMeasure.GetItemCount());
+    for (; FTaken < place; ++FTaken) {
+        const auto* note = dynamic_cast<const TQVNote*>(FMeasure.GetItem(FTaken));
+        if (!note || note->ItemType() != itNote) continue;
+        if (!SameVoice(MeasureItem::AddressOf(FMeasure, note), FVoice)) continue;
+        const uint8_t pitch = note->GetPitchByte(false);
+        int8_t& inForce = FNotes[pitch >> 4][pitch & 15];
+        int alteration = inForce == NoNote ? FKey[pitch & 15] : inForce;
+        NoteAlteration(*note, alteration);
+        inForce = static_cast<int8_t>(alteration);
+    }
+}
+
+int TQVAlterationsInForce::KeyAlteration(int step) const {
+    if (step < 0 || step > 15) return ColumnKeyAlteration(FPart.Piece(), FPart.PartIndex(), FMeasure, step);
+    return FKey[static_cast<size_t>(step)];
+}
+
+int TQVAlterationsInForce::At(int octave, int step) const {
+    const int key = KeyAlteration(step);
+    if (octave < 0 || octave > 15 || step < 0 || step > 15) return key;
+    const int8_t inForce = FNotes[static_cast<size_t>(octave)][static_cast<size_t>(step)];
+    return inForce == NoNote ? key : inForce;
 }
 
 // --- tablature ---------------------------------------------------------------------------

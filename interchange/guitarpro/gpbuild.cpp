@@ -15,6 +15,7 @@
 #include "model/mark.h"
 #include "model/marktypes.h"
 #include "model/measure.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
 #include "model/musichelpers.h"
 #include "model/note.h"
@@ -23,6 +24,7 @@
 #include "model/rest.h"
 #include "model/score.h"
 #include "model/scoretables.h"
+#include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/text.h"
 #include "platform/base/units.h"
@@ -296,9 +298,9 @@ TQVNote* TQVGPReader::AddNote(TQVMeasure* measure, int, int string, int position
     return note;
 }
 
-void TQVGPReader::AddTie(TQVNote* from, const TQVNote* to) {
+TQVItem* TQVGPReader::AddTie(TQVNote* from, const TQVNote* to) {
     for (const TQVItem* child : from->Children())
-        if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) return;
+        if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) return nullptr;
     // The tie reaches the tied note, over the notes of other strings and the
     // bar lines between them.
     const TQVMeasure* fromMeasure = from->GetMeasure();
@@ -314,6 +316,7 @@ void TQVGPReader::AddTie(TQVNote* from, const TQVNote* to) {
     tie->SetViewFlags(TQVViewStyle::vsPart, from->IsStemUp(TQVViewStyle::vsVoice) ? 17 : 16);
     tie->Data().SetU16(LigaRec::Span, static_cast<uint16_t>(span));
     tie->SetDefaultOffsets(TQVViewStyle::vsComposition);
+    return tie;
 }
 
 int TQVGPReader::StringKey(int track, int string, int fret) const {
@@ -322,7 +325,7 @@ int TQVGPReader::StringKey(int track, int string, int fret) const {
     return std::clamp(info.Tuning[fileString] + fret, 0, 127);
 }
 
-void TQVGPReader::SetPitch(TQVNote* note, int track, int string, int fret) {
+void TQVGPReader::SetPitch(TQVNote* note, int track, int string, int fret, bool inOrder) {
     note->Data().SetU8(NoteRec::TabFret, static_cast<uint8_t>(std::min(fret + 1, 255)));
     const int key = StringKey(track, string, fret);
     if (FTracks[track].ClefKind == DrumClef) {
@@ -336,7 +339,62 @@ void TQVGPReader::SetPitch(TQVNote* note, int track, int string, int fret) {
             return;
         }
     }
-    note->SetMidiKey(key);
+    TQVAlterationsInForce* inForce = PitchesFor(*note);
+    if (inForce && inOrder) {
+        note->SetMidiKeyInOrder(key, KeyAt(note->Position()),
+                                [inForce](int octave, int step) { return inForce->At(octave, step); });
+        return;
+    }
+    // A grace note's accidental reaches the next note of its pitch in the
+    // measure, which may be one taken in already.
+    bool changed = false;
+    if (inForce && note->Position() == 0) {
+        // It stands at tick 0 of its group: no note of the measure comes
+        // before it.
+        note->SetMidiKeyInOrder(key, KeyAt(0), [inForce](int, int step) { return inForce->KeyAlteration(step); });
+        changed = note->FixNextAccidentals();
+    } else {
+        note->SetMidiKey(key);
+        for (const TQVItem* child : note->Children()) changed |= child->ItemType() == itAccidental;
+    }
+    if (changed && FPitches.InForce) FPitches.InForce->Forget();
+}
+
+// The beats of a measure are read in order of time, each after the items
+// of the beats before it: the notes before the beat's first item are those
+// that start before it, and none starts after it.
+TQVAlterationsInForce* TQVGPReader::PitchesFor(const TQVNote& note) {
+    TQVMeasure* measure = note.GetMeasure();
+    TQVPart* part = measure ? measure->Part() : nullptr;
+    if (!part) return nullptr;
+    TMeasurePitches& pitches = FPitches;
+    if (pitches.Measure != measure) {
+        pitches = {};
+        pitches.Measure = measure;
+        TQVScoreView* view = FScore.GetActiveWindow();
+        pitches.StartKey = view ? view->GetKeySignatureAtCursor(part->PartIndex(), measure->Index(), 0) : nullptr;
+        for (const TQVItem* item : measure->Items())
+            if (item->ItemType() == itKeySignature && item->Data().U16(MarkRec::Position) > 0)
+                pitches.KeyChanges.push_back(item);
+        pitches.InForce = std::make_unique<TQVAlterationsInForce>(*part, *measure, note.VoiceRef);
+    }
+    const TQVVoiceRef& voice = pitches.InForce->Voice();
+    if (voice.PartIndex != note.VoiceRef.PartIndex || voice.VoiceId != note.VoiceRef.VoiceId ||
+        voice.StaffIndex != note.VoiceRef.StaffIndex)
+        return nullptr;
+    pitches.InForce->TakeIn(FBeatIndex);
+    return pitches.InForce.get();
+}
+
+// As the editing's key at a place: a change inside the measure acts from
+// the tick after it.
+const TQVItem* TQVGPReader::KeyAt(int tick) const {
+    const TQVItem* key = FPitches.StartKey;
+    for (const TQVItem* change : FPitches.KeyChanges) {
+        const int at = change->Data().U16(MarkRec::Position);
+        if (at > 0 && at < tick) key = change;
+    }
+    return key;
 }
 
 void TQVGPReader::AddBend(TQVNote* note, int type) {
@@ -376,28 +434,56 @@ void TQVGPReader::AddGraceNote(TQVNote* note, int track, int string, int fret) {
     grace->Data().SetU8(NoteRec::TabString, static_cast<uint8_t>(string));
     FillVoiceRef(*grace, 0);
     // On a drum track a flam stands where its drum does.
-    SetPitch(grace, track, string, fret);
+    SetPitch(grace, track, string, fret, false);
 }
 
+// The passes over the notes find each note's neighbours and beam group in
+// the measure's note index, not by a walk of the measure for each note.
 void TQVGPReader::FinishMeasure(TQVMeasure* measure) {
     const int length = MeasureLength(measure->Index());
     measure->FillRests(false, length, false, -1, false);
-    for (TQVItem* item : measure->Items())
-        if (item->ItemType() == itNote) measure->JoinByBeats(static_cast<TQVNote*>(item), true);
-    measure->Rebeam(0, -1, true, nullptr, false);
-    const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
-    int lastGroup = -1, lastTick = -1;
-    for (TQVItem* item : items) {
-        if (item->ItemType() != itNote) continue;
-        auto* note = static_cast<TQVNote*>(item);
-        const int group = note->FBeamGroup;
-        if (group != 0 ? group == lastGroup : note->Position() == lastTick) continue;
-        lastGroup = group;
-        lastTick = note->Position();
-        measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
-        measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
+    {
+        const MeasureItem::TNoteIndex index(*measure);
+        for (TQVItem* item : measure->Items())
+            if (item->ItemType() == itNote) measure->JoinByBeats(static_cast<TQVNote*>(item), true);
     }
-    measure->LayoutBeamGroupAllViews(0, -1);
+    measure->Rebeam(0, -1, true, nullptr, false);
+    {
+        const MeasureItem::TNoteIndex index(*measure);
+        const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+        int lastGroup = -1, lastTick = -1;
+        for (TQVItem* item : items) {
+            if (item->ItemType() != itNote) continue;
+            auto* note = static_cast<TQVNote*>(item);
+            const int group = note->FBeamGroup;
+            if (group != 0 ? group == lastGroup : note->Position() == lastTick) continue;
+            lastGroup = group;
+            lastTick = note->Position();
+            measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
+            measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
+        }
+        measure->LayoutBeamGroupAllViews(0, -1);
+    }
+}
+
+void TQVGPReader::DropCell(TQVMeasure* measure, int track) {
+    for (TQVItem* tie : FCellTies) delete tie;
+    FCellTies.clear();
+    // A tie from the next measure has no note here to start from.
+    for (TQVNote*& last : FTracks[track].LastNotes)
+        if (last && last->GetMeasure() == measure) last = nullptr;
+    FTuplet = {};
+    FPitches = {};
+    for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
+        TQVItem* item = measure->GetItem(i);
+        if (std::find(FCellBefore.begin(), FCellBefore.end(), item) == FCellBefore.end()) delete item;
+    }
+    FinishMeasure(measure);
+}
+
+void TQVGPReader::TooManyItems(const TQVMeasure* measure, int track) const {
+    throw EQVError("Measure " + std::to_string(measure->Index() + 1) + " of track " + std::to_string(track + 1) +
+                   " holds too many items (more than " + std::to_string(TQVMeasure::MaxItems) + ")");
 }
 
 void TQVGPReader::FinishParts() {

@@ -224,13 +224,25 @@ void TQVGPReader::ReadMeasures(int measureCount, int trackCount) {
             }
             FPosition = 0;
             FTuplet = {};
+            FPitches = {};
+            FCellBefore.clear();
+            if (measure) FCellBefore.assign(measure->Items().begin(), measure->Items().end());
+            FCellTies.clear();
+            FCellFull = false;
             try {
                 for (int b = 0; b < beats; ++b) ReadBeat(measure, t);
             } catch (...) {
-                if (measure) FinishMeasure(measure);
+                if (measure && FCellFull) DropCell(measure, t);
+                else if (measure) FinishMeasure(measure);
                 throw;
             }
-            if (measure) FinishMeasure(measure);
+            if (!measure) continue;
+            FinishMeasure(measure);
+            // The rests that fill the measure count too.
+            if (measure->GetItemCount() > TQVMeasure::MaxItems) {
+                DropCell(measure, t);
+                TooManyItems(measure, t);
+            }
         }
     }
 }
@@ -278,15 +290,21 @@ void TQVGPReader::ReadBeat(TQVMeasure* measure, int track) {
         TQVNote* note = build ? AddNote(measure, track, string, position, length, sounding, dotted, count > 1) : nullptr;
         ReadNote(note, track, string);
     }
-    if (build && count > 1 && measure->GetItemCount() > 0) {
-        for (TQVItem* item : measure->Items()) {
+    // The beat's notes follow the items of the beats before it.
+    if (build && count > 1) {
+        for (int i = FBeatIndex; i < measure->GetItemCount(); ++i) {
+            TQVItem* item = measure->GetItem(i);
             if (item->ItemType() == itNote && static_cast<TQVNote*>(item)->Position() == position) {
-                measure->SortChordNotes(item->VoiceRef, position, true, true);
+                measure->SortChordNotes(item->VoiceRef, position, true, true, FBeatIndex);
                 break;
             }
         }
     }
     FPosition = position + std::max(advance, 1);
+    if (build && measure->GetItemCount() > TQVMeasure::MaxItems) {
+        FCellFull = true;
+        TooManyItems(measure, track);
+    }
 }
 
 void TQVGPReader::ReadChordDiagram() {
@@ -364,9 +382,10 @@ void TQVGPReader::ReadNote(TQVNote* note, int track, int string) {
         if (type == 2 && previous) {
             const int previousFret = previous->Data().U8(NoteRec::TabFret);
             if (previousFret > 0) fret = previousFret - 1;
-            AddTie(previous, note);
+            TQVItem* tie = AddTie(previous, note);
+            if (tie && previous->GetMeasure() != note->GetMeasure()) FCellTies.push_back(tie);
         }
-        SetPitch(note, track, string, fret);
+        SetPitch(note, track, string, fret, true);
         info.LastNotes[string] = note;
     }
     if (flags & 0x08) ReadNoteEffects(note, track, string);

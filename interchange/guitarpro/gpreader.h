@@ -21,7 +21,9 @@
 
 namespace qv {
 
+class TQVAlterationsInForce;
 class TQVColumn;
+class TQVItem;
 class TQVMark;
 class TQVMeasure;
 class TQVMeasureCanvas;
@@ -61,6 +63,9 @@ public:
     // its header, before anything of it is built.
     static constexpr int64_t MaxMeasureCells = 100000;
     static constexpr int MaxBeats = 10000;
+    // A measure of a track holds at most TQVMeasure::MaxItems items, as the
+    // native file does: a cell whose beats and the rests that fill it make
+    // more ends reading with an error that names the measure and the limit.
     static constexpr int MaxBendPoints = 1000;
     static constexpr int MaxTremoloPoints = 10000;
     // Title heights in pixels when there is no canvas to measure with.
@@ -110,15 +115,27 @@ private:
     // The song's key goes to every part once the parts are there.
     void ApplyKey();
     void FinishMeasure(TQVMeasure* measure);
+    // A measure cell of more items than a measure holds: what the reader
+    // made in it goes (the ties into it from before included), and the
+    // measure is finished empty; the error that ends reading says which
+    // measure and the limit.
+    void DropCell(TQVMeasure* measure, int track);
+    [[noreturn]] void TooManyItems(const TQVMeasure* measure, int track) const;
     void FinishParts();
     int MeasureLength(int index) const;
     TQVNote* AddNote(TQVMeasure* measure, int track, int string, int position, int notated, int length,
                      bool dotted, bool chord);
     void AddRest(TQVMeasure* measure, int position, int notated, int length, bool dotted);
-    void AddTie(TQVNote* from, const TQVNote* to);
+    // The tie made, nil when From has one.
+    TQVItem* AddTie(TQVNote* from, const TQVNote* to);
     void AddBend(TQVNote* note, int type);
     void AddGraceNote(TQVNote* note, int track, int string, int fret);
-    void SetPitch(TQVNote* note, int track, int string, int fret);
+    // InOrder: a note of the beat being read (a grace note is not).
+    void SetPitch(TQVNote* note, int track, int string, int fret, bool inOrder);
+    // What spells the notes of the beat being read in the note's measure;
+    // nil where the note asks for the measure's own look-ups.
+    TQVAlterationsInForce* PitchesFor(const TQVNote& note);
+    const TQVItem* KeyAt(int tick) const;
     int StringKey(int track, int string, int fret) const;
     int TupletLength(TQVMeasure* measure, int track, int position, int length, int tuplet);
 
@@ -153,6 +170,23 @@ private:
     TTuplet FTuplet;
     // The items of a beat go in before this index (its grace note first).
     int FBeatIndex = 0;
+    // What a note's pitch is spelled by, kept for the measure being read
+    // rather than looked up in it for each note: the key signature in
+    // force at its start and the key changes in it, and the alterations in
+    // force before the beat.
+    struct TMeasurePitches {
+        const TQVMeasure* Measure = nullptr;
+        const TQVItem* StartKey = nullptr;
+        std::vector<const TQVItem*> KeyChanges;
+        std::unique_ptr<TQVAlterationsInForce> InForce;
+    };
+    TMeasurePitches FPitches;
+    // The measure cell being read: the items it had before its beats, the
+    // ties made from notes before it, and whether its items passed the
+    // limit.
+    std::vector<const TQVItem*> FCellBefore;
+    std::vector<TQVItem*> FCellTies;
+    bool FCellFull = false;
 };
 
 } // namespace qv

@@ -7,10 +7,15 @@
 #include "layout/layoutrecords.h"
 #include "model/bend.h"
 #include "model/column.h"
+#include "model/mark.h"
+#include "model/note.h"
+#include "model/part.h"
 #include "model/scoretables.h"
+#include "model/staff.h"
 #include "scorewindow/drawpage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -32,6 +37,14 @@ size_t ChildCount(const TQVNote* note, uint8_t type) {
 }
 
 std::vector<TQVNote*> NotesOf(const TQVMeasure* m) { return qvtest::Notes(m); }
+
+// The concert accidentals of a note.
+std::vector<const TQVItem*> AccidentalsOf(const TQVNote* note) {
+    std::vector<const TQVItem*> found;
+    for (const TQVItem* child : note->Children())
+        if (child->ItemType() == itAccidental && !child->Data().Bit(MarkRec::ViewFlags, 4)) found.push_back(child);
+    return found;
+}
 
 GPBeat Beat(int duration, std::vector<GPNote> notes = {}) {
     GPBeat beat;
@@ -561,6 +574,113 @@ TEST(GuitarProDamage, CountsAndValues) {
         Reading r;
         EXPECT_EQ(r.Read(bytes), "The Guitar Pro file is damaged at byte 35") << size;
     }
+}
+
+// --- the items of a measure ----------------------------------------------------------------
+
+// Beats of 1/256 notes: Chords chords of Size notes on the first strings
+// (frets rising by semitones), each followed by Gaps empty beats of a dotted
+// 1/128 (a gap that takes two rests).
+std::vector<GPBeat> PackedBeats(int chords, int size, int gaps) {
+    std::vector<GPBeat> beats;
+    for (int c = 0; c < chords; ++c) {
+        std::vector<GPNote> notes;
+        for (int s = 1; s <= size; ++s) notes.push_back({s, (c + s) % 12});
+        beats.push_back(Beat(6, notes));
+        for (int g = 0; g < gaps; ++g) {
+            beats.push_back(Beat(5));
+            beats.back().Dotted = true;
+        }
+    }
+    return beats;
+}
+
+TEST(GuitarProLimits, ItemsOfAMeasure) {
+    struct LimitCase {
+        const char* name;
+        std::vector<GPBeat> second; // the beats of the second measure
+        std::string error;
+        size_t notes; // in the second measure
+    };
+    const LimitCase cases[] = {
+        {"10,002 notes", PackedBeats(1667, 6, 0),
+         "Measure 2 of track 1 holds too many items (more than 10000)", 0},
+        // The empty beats become rests.
+        {"3,400 notes with a gap after each", PackedBeats(3400, 1, 1),
+         "Measure 2 of track 1 holds too many items (more than 10000)", 0},
+        {"9,840 notes", PackedBeats(1640, 6, 0), "", 9840},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GPSong song;
+        // The second measure is 127/1 long: its gaps are filled with rests.
+        song.Measures = {GPMeasure{}, GPMeasure{0x03, 127, 1}, GPMeasure{0x03, 4, 4}};
+        // The first measure's note is tied into the second.
+        std::vector<GPBeat> second = c.second;
+        second[0].Notes[0].Type = 2;
+        song.Beats = {{{Beat(-2, {{1, 5}})}}, {second}, {{Beat(-2, {{1, 7}})}}};
+        Reading r;
+        EXPECT_EQ(r.Read(Bytes(song)), c.error);
+        // The measure before stays as read; a measure that was too full
+        // holds none of its beats, and no tie leads into it.
+        auto first = NotesOf(r.Measure(0, 0));
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(ChildCount(first[0], itLiga), c.error.empty() ? 1u : 0u);
+        const TQVMeasure* measure = r.Measure(0, 1);
+        ASSERT_NE(measure, nullptr);
+        EXPECT_EQ(NotesOf(measure).size(), c.notes);
+        EXPECT_LE(measure->GetItemCount(), TQVMeasure::MaxItems);
+        EXPECT_FALSE(Typed(measure, itRest).empty());
+        // Reading ends there.
+        EXPECT_EQ(NotesOf(r.Measure(0, 2)).size(), c.error.empty() ? 1u : 0u);
+        EXPECT_GT(r.Piece()->FCalcColumnCount, 0) << "laid out";
+    }
+}
+
+// Each note is spelled with the accidentals of the notes before it in its
+// measure, as the measure itself tells them (TQVPart::GetAccidentalAt).
+TEST(GuitarProBuild, AccidentalsFollowTheNotesBefore) {
+    // Chords of one to four notes on frets that give naturals and sharps of
+    // the same steps, in one measure.
+    std::vector<GPBeat> beats;
+    for (int b = 0; b < 400; ++b) {
+        std::vector<GPNote> notes;
+        for (int s = 1; s <= 1 + b % 4; ++s) notes.push_back({s, (b * 7 + s * 5) % 13});
+        beats.push_back(Beat(4, notes));
+    }
+    GPSong song = OneTrack({beats});
+    Reading r;
+    ASSERT_EQ(r.Read(Bytes(song)), "");
+    const TQVMeasure* measure = r.Measure(0, 0);
+    const TQVPart* part = r.Part(0);
+    const TQVStaff* tab = part->GetStaff(1);
+    const auto notes = NotesOf(measure);
+    ASSERT_EQ(notes.size(), 1000u);
+    int accidentals = 0;
+    for (const TQVNote* note : notes) {
+        const uint8_t pitch = note->GetPitchByte(false);
+        const int inForce = part->GetAccidentalAt(measure, pitch >> 4, note->Position(), note->VoiceRef, pitch & 15);
+        const int key = tab->GetStringTuning(note->Data().U8(NoteRec::TabString)) + note->Data().U8(NoteRec::TabFret) - 1;
+        const int alteration = key - 12 * (pitch >> 4) - std::array{0, 2, 4, 5, 7, 9, 11}[pitch & 15];
+        const auto marks = AccidentalsOf(note);
+        ASSERT_EQ(marks.size(), alteration == inForce ? 0u : 1u) << note->Position();
+        if (!marks.empty()) EXPECT_EQ(marks[0]->Data().U8(MarkRec::Value), AccidentalKindOf(alteration)) << note->Position();
+        accidentals += static_cast<int>(marks.size());
+    }
+    EXPECT_GT(accidentals, 100);
+
+    // A grace note's sharp takes the sharp of the next F sharp of the
+    // measure (the first after the measure's start); the F sharp after the
+    // grace note needs its own again.
+    song = OneTrack({{Beat(2, {{1, 3}}), Beat(2, {{1, 2}}), Beat(2, {{1, 3, 1, 0, 2}}), Beat(2, {{1, 2}})}});
+    Reading graces;
+    ASSERT_EQ(graces.Read(Bytes(song)), "");
+    const auto run = NotesOf(graces.Measure(0, 0));
+    ASSERT_EQ(run.size(), 4u);
+    EXPECT_EQ(run[3]->Data().U8(NoteRec::TabFret), 3);
+    const auto marks = AccidentalsOf(run[3]);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0]->Data().U8(MarkRec::Value), AccidentalKind::Sharp);
 }
 
 // --- the load routine ------------------------------------------------------------------

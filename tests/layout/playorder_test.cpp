@@ -536,6 +536,72 @@ TEST(PlayOrderTies, OnlyTheSameVoiceAndPitchEndingAtTheColumnsEndContinues) {
     }
 }
 
+// A column of many ties in two parts and two voices, each pitch more than
+// once: every note at the next column's start continues the first tie of
+// its part, voice and pitch that ends at the bar line and is carried, in the
+// order the column lists them.
+TEST(PlayOrderTies, EachNoteContinuesTheFirstTieOfItsPartVoiceAndPitch) {
+    OrderTree tree(2, 2);
+    struct Start {
+        int part;
+        uint8_t voice;
+        uint8_t pitch;
+        uint16_t tick;  // 384 ends at the bar line
+        bool carried;
+    };
+    std::vector<Start> starts;
+    for (int k = 0; k < 240; ++k) {
+        const uint8_t pitch = static_cast<uint8_t>((3 + k % 5) << 4 | k % 7);
+        starts.push_back({k % 2, static_cast<uint8_t>(k / 2 % 2), pitch, k % 11 == 3 ? uint16_t{256} : uint16_t{384},
+                          k % 13 != 5});
+    }
+    std::vector<const TQVNote*> startNotes;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const Start& s = starts[k];
+        TQVNote* note = tree.Note(tree.Measure(s.part, 0), s.tick, s.voice, 0, 128);
+        note->Data().SetU8(NoteRec::Pitch, s.pitch);
+        note->FTieLink = static_cast<uint8_t>(k % 250 + 1);
+        if (!s.carried) note->FPlayFlags |= 0x08;
+        tree.Record(0)->PendingTies.push_back(tree.Show(0, CreateItem(itLiga, note)));
+        startNotes.push_back(note);
+    }
+    // One note for each part, voice and pitch at the start of column 1.
+    struct Target {
+        TQVNote* note;
+        int expected; // the start it continues, -1 none
+    };
+    std::vector<Target> targets;
+    for (int part = 0; part < 2; ++part) {
+        for (uint8_t voice = 0; voice < 2; ++voice) {
+            for (int octave = 3; octave < 8; ++octave) {
+                for (int step = 0; step < 7; ++step) {
+                    const auto pitch = static_cast<uint8_t>(octave << 4 | step);
+                    TQVNote* note = tree.Note(tree.Measure(part, 1), 0, voice, 0, 128);
+                    note->Data().SetU8(NoteRec::Pitch, pitch);
+                    tree.Show(1, note);
+                    int expected = -1;
+                    for (size_t k = 0; k < starts.size() && expected < 0; ++k)
+                        if (starts[k].part == part && starts[k].voice == voice && starts[k].pitch == pitch &&
+                            starts[k].tick == 384 && starts[k].carried)
+                            expected = static_cast<int>(k);
+                    targets.push_back({note, expected});
+                }
+            }
+        }
+    }
+    tree.Order();
+    int tied = 0;
+    for (const Target& t : targets) {
+        const uint8_t pitch = t.note->Data().U8(NoteRec::Pitch);
+        SCOPED_TRACE(::testing::Message() << "pitch " << int(pitch) << " voice " << int(t.note->VoiceCode()));
+        EXPECT_EQ((t.note->FPlayFlags & 0x80) != 0, t.expected >= 0);
+        if (t.expected < 0) continue;
+        EXPECT_EQ(t.note->FTieLink, startNotes[static_cast<size_t>(t.expected)]->FTieLink);
+        ++tied;
+    }
+    EXPECT_GT(tied, 100);
+}
+
 TEST(PlayOrderTies, NeighboursAndColumnsOutsideASystemGetNoContinuation) {
     // Column 0's tie into column 1, played one after the other.
     TieTree tree;

@@ -197,6 +197,99 @@ TEST(SpanningItems, AVoltaContinuesInTheNextSystem) {
     EXPECT_EQ(s.Made(2, volta).size(), 0u);
 }
 
+// Many ties at once, listed in the columns in a mixed order, in systems of
+// two columns: ties over two system breaks, ties that end on the bar line
+// (at the next measure's first note) within a system and over a break, ties
+// that end inside their own measure, and ties from the system before that
+// end on the last bar line of a system with no note after them. Each is
+// handled once in each system, and each later piece follows the one before.
+TEST(SpanningItems, ManyTiesAreEachCutOnceAtEverySystemBreak) {
+    SpanScore s(6, false);
+    s.PageSize(3000, 5000);
+    s.SystemBreak(1);
+    s.SystemBreak(3);
+    s.Layout();
+    enum Kind { OverTwoBreaks, ToTheBarLine, ToTheBarLineOverABreak, Inside, ToTheSystemsEnd, ToTheNextColumn };
+    struct Tie {
+        Kind kind;
+        TQVLiga* liga;
+        TQVCalcItem* first;
+    };
+    std::vector<Tie> ties;
+    for (int k = 0; k < 400; ++k) {
+        const Kind kind = static_cast<Kind>(k * 7 % 6);
+        TQVLiga* liga = s.Curve(0x10);
+        TQVCalcItem* first = nullptr;
+        switch (kind) {
+        case OverTwoBreaks: first = s.Span(liga, 0, 384, 4 * 512 + 128, 4); break;
+        case ToTheBarLine: first = s.Span(liga, 0, 0, 512, 1); break;
+        case ToTheBarLineOverABreak: first = s.Span(liga, 1, 0, 512, 2); break;
+        case Inside: first = s.Span(liga, 0, 0, 256, 0); break;
+        case ToTheSystemsEnd: first = s.Span(liga, 1, 0, 3 * 512, 3); break;
+        case ToTheNextColumn: first = s.Span(liga, 2, 0, 512, 3); break;
+        }
+        ties.push_back({kind, liga, first});
+    }
+    s.Repaginate();
+    ASSERT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0, 1}, {2, 3}, {4, 5}}));
+    // The height of a piece that goes on into the next system.
+    const int32_t goingOn = s.Made(2, ties[0].liga).at(0)->Rect2.Top;
+    for (size_t k = 0; k < ties.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Tie& t = ties[k];
+        std::vector<std::vector<TQVCalcItem*>> made;
+        for (int c = 0; c < 6; ++c) made.push_back(s.Made(c, t.liga));
+        const auto count = [&](int c) { return made[static_cast<size_t>(c)].size(); };
+        switch (t.kind) {
+        case OverTwoBreaks:
+            ASSERT_EQ(count(2), 1u);
+            ASSERT_EQ(count(4), 1u);
+            EXPECT_EQ(count(0) + count(1) + count(3) + count(5), 0u);
+            EXPECT_EQ(t.first->EndColumn, &s.Record(1));
+            EXPECT_EQ(made[2][0]->Prev, t.first);
+            EXPECT_EQ(made[2][0]->EndColumn, &s.Record(3));
+            EXPECT_EQ(made[4][0]->Prev, made[2][0]);
+            EXPECT_EQ(made[4][0]->EndColumn, &s.Record(4));
+            EXPECT_EQ(made[4][0]->EndTick, 128);
+            EXPECT_EQ(t.liga->FirstLayoutItem, made[4][0]);
+            break;
+        case ToTheBarLine:
+            EXPECT_EQ(count(0) + count(1) + count(2), 0u);
+            EXPECT_EQ(t.first->EndColumn, &s.Record(1));
+            EXPECT_EQ(t.first->EndTick, 0);
+            break;
+        case ToTheBarLineOverABreak:
+            ASSERT_EQ(count(2), 1u);
+            EXPECT_EQ(t.first->EndColumn, &s.Record(1));
+            EXPECT_EQ(made[2][0]->Prev, t.first);
+            EXPECT_EQ(made[2][0]->EndColumn, &s.Record(2));
+            EXPECT_EQ(made[2][0]->EndTick, 0);
+            break;
+        case Inside:
+            EXPECT_EQ(count(0) + count(1), 0u);
+            EXPECT_EQ(t.first->EndColumn, &s.Record(0));
+            EXPECT_EQ(t.first->EndTick, 256);
+            break;
+        case ToTheSystemsEnd:
+            // It ends here: the piece takes the height of its end.
+            ASSERT_EQ(count(2), 1u);
+            EXPECT_EQ(count(3) + count(4), 0u);
+            EXPECT_EQ(t.first->EndColumn, &s.Record(1));
+            EXPECT_EQ(made[2][0]->Prev, t.first);
+            EXPECT_EQ(made[2][0]->EndColumn, &s.Record(3));
+            EXPECT_EQ(made[2][0]->EndTick, 512);
+            EXPECT_NE(made[2][0]->Rect2.Top, goingOn);
+            EXPECT_EQ(made[2][0]->Rect2.Bottom, made[2][0]->Rect2.Top);
+            break;
+        case ToTheNextColumn:
+            EXPECT_EQ(count(2) + count(3), 0u);
+            EXPECT_EQ(t.first->EndColumn, &s.Record(3));
+            EXPECT_EQ(t.first->EndTick, 0);
+            break;
+        }
+    }
+}
+
 TEST(SpanningItems, AnItemWithinOneSystemOnlyGetsItsEnd) {
     SpanScore s(1);
     TQVLiga* slur = s.Curve(0x00);
