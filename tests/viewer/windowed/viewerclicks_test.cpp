@@ -10,6 +10,10 @@
 
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
+#include <QWebEngineView>
+
+#include "viewer/viewerbrowser.h"
 
 #include <algorithm>
 
@@ -90,6 +94,82 @@ TEST_F(ViewerWindowed, AClickOnThePaperBelowTheMusicLeavesPlaybackAlone) {
     EXPECT_LT(window.FPlayMeasure, lastMeasure - 1) << "the click moved the play position";
     Form->AStop->trigger();
     xinput::Settle(100);
+}
+
+// A page of the book with two links filling its top: one to a file the book
+// lacks, one to a page of the book that is no entry. A click on the first
+// says so and the page stays; after the second, Alt+Left, Backspace and a
+// click on the selected entry each bring the entry's page back.
+TEST_F(ViewerWindowed, APageLinkToAMissingFileSaysSoAndBackReturnsToTheEntrysPage) {
+    // The browser engine runs without its sandbox where the tests run as root.
+    if (qv::RunsAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const char* block = "display:block;position:absolute;left:0;width:400px;height:120px;background:#ddd";
+    std::ofstream(Folder / "page.html") << "<html><body style='margin:0'><a id='gone' href='gone.html' style='"
+                                        << block << ";top:0'>gone</a><a id='other' href='other.html' style='"
+                                        << block << ";top:200px'>other</a><input id='field' style='position:absolute;"
+                                           "left:0;top:400px;width:300px;height:40px'></body></html>";
+    std::ofstream(Folder / "other.html") << "<html><body><p>Another page</p></body></html>";
+    std::ofstream(Folder / "book.xml") << "<xml>\r\n<element name=\"Page\" kind=Html>page.html</element>\r\n"
+                                          "<element name=\"Cover\" kind=Picture>cover.png</element>\r\n</xml>\r\n";
+    WebPane = true;
+    MakeForm();
+    ASSERT_NE(Form->WBBrowser, nullptr);
+    Select("Page");
+    ShowForm();
+    QWebEngineView& view = *Form->WBBrowser->View();
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString((Folder / "page.html").string()));
+    const QUrl other = QUrl::fromLocalFile(QString::fromStdString((Folder / "other.html").string()));
+    bool loaded = false;
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    ASSERT_TRUE(xinput::WaitFor([&] { return loaded && view.url() == page; }, 20000)) << view.url().toString().toStdString();
+    xinput::Settle(300);
+
+    // The missing file: the form says so, the page stays.
+    Messages.clear();
+    xinput::Click(view, QPoint(200, 60));
+    ASSERT_TRUE(xinput::WaitFor([&] { return !Messages.empty(); }, 5000)) << view.url().toString().toStdString();
+    EXPECT_EQ(Messages.front().second, "The link leads to gone.html, which is missing from this book.");
+    xinput::Settle(300);
+    EXPECT_EQ(view.url(), page);
+
+    const struct {
+        const char* How;
+        std::function<void()> Back;
+    } backs[] = {
+        {"alt+Left", [] { xinput::Key("alt+Left"); }},
+        {"BackSpace", [] { xinput::Key("BackSpace"); }},
+        {"a click on the selected entry",
+         [&] {
+             QTreeView& tree = *Form->TVElements;
+             xinput::Click(*tree.viewport(), tree.visualRect(tree.currentIndex()).center());
+         }},
+    };
+    for (const auto& back : backs) {
+        xinput::Click(view, QPoint(200, 260));
+        ASSERT_TRUE(xinput::WaitFor([&] { return view.url() == other; }, 10000)) << back.How;
+        xinput::Settle(300);
+        back.Back();
+        EXPECT_TRUE(xinput::WaitFor([&] { return view.url() == page; }, 10000))
+            << back.How << ": " << view.url().toString().toStdString();
+        xinput::Settle(300);
+        EXPECT_EQ(Form->VisiblePane(), static_cast<QWidget*>(Form->WBBrowser)) << back.How;
+    }
+    EXPECT_EQ(Messages.size(), 1u);
+
+    // In a text field of the page Backspace deletes.
+    xinput::Click(view, QPoint(150, 420));
+    xinput::Type("ab");
+    xinput::Key("BackSpace");
+    xinput::Settle(500);
+    EXPECT_EQ(view.url(), page);
+    QString value = QStringLiteral("?");
+    bool answered = false;
+    view.page()->runJavaScript(QStringLiteral("document.getElementById('field').value"), [&](const QVariant& v) {
+        value = v.toString();
+        answered = true;
+    });
+    ASSERT_TRUE(xinput::WaitFor([&] { return answered; }, 5000));
+    EXPECT_EQ(value, QStringLiteral("a"));
 }
 
 } // namespace
