@@ -113,7 +113,7 @@ QImage WarningIcon() {
     return image;
 }
 
-QImage QuestionIcon() {
+QImage QuestionIcon(const char* sign = "?") {
     QImage image(36, 36, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -126,7 +126,7 @@ QImage QuestionIcon() {
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRectF(2, 2, 32, 32), Qt::AlignCenter, "?");
+    p.drawText(QRectF(2, 2, 32, 32), Qt::AlignCenter, sign);
     return image;
 }
 
@@ -199,13 +199,18 @@ TFMessageBlock::TFMessageBlock(const std::string& caption, const std::string& te
     IQuestion->setPixmap(QPixmap::fromImage(QuestionIcon()));
     IWarning = Named(new QLabel(this), "IWarning");
     IWarning->setPixmap(QPixmap::fromImage(WarningIcon()));
-    for (QLabel* icon : {IQuestion, IWarning}) icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    IInformation = Named(new QLabel(this), "IInformation");
+    IInformation->setPixmap(QPixmap::fromImage(QuestionIcon("i")));
+    for (QLabel* icon : {IQuestion, IWarning, IInformation}) icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     LayoutText(text);
+    if (iconKind != 3) IInformation->hide();
     if (iconKind == 0)
         IQuestion->hide();
     else if (iconKind == 1 || iconKind == 2)
         IWarning->hide();
+    else if (iconKind == 3)
+        for (QLabel* icon : {IQuestion, IWarning}) icon->hide();
     AddButtons(flags);
     FLMessageBlock->Loaded();
 }
@@ -260,12 +265,12 @@ void TFMessageBlock::LayoutText(const std::string& text) {
     const QPoint origin = client.topLeft();
     if (textHeight >= 36) {
         MMessageBlock->setGeometry(origin.x() + 50, origin.y() + 10, textWidth, textHeight);
-        IQuestion->setGeometry(origin.x() + 5, origin.y() + 10, 36, textHeight);
-        IWarning->setGeometry(origin.x() + 5, origin.y() + 10, 36, textHeight);
+        for (QLabel* icon : {IQuestion, IWarning, IInformation})
+            icon->setGeometry(origin.x() + 5, origin.y() + 10, 36, textHeight);
     } else {
         MMessageBlock->setGeometry(origin.x() + 50, origin.y() + 20, textWidth, textHeight);
-        IQuestion->setGeometry(origin.x() + 5, origin.y() + 10, 36, 48);
-        IWarning->setGeometry(origin.x() + 5, origin.y() + 10, 36, 48);
+        for (QLabel* icon : {IQuestion, IWarning, IInformation})
+            icon->setGeometry(origin.x() + 5, origin.y() + 10, 36, 48);
         textHeight = 36;
     }
     resize(textWidth + 80, textHeight + 80);

@@ -32,7 +32,8 @@ enum TMessageBlockFlag : uint16_t {
 // The answers: Escape and the window's close give mrCancel.
 enum TMessageBlockResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-// The icon kinds: 0 the warning; 1 and 2 the question; others show both.
+// The icon kinds: 0 the warning; 1 and 2 the question; 3 the information (a
+// success, a result); others show the warning and the question.
 class TFMessageBlock : public QDialog {
 public:
     // Lays out the text and the buttons; `skinned` gives the form the
@@ -43,6 +44,7 @@ public:
 
     QLabel* IQuestion = nullptr;
     QLabel* IWarning = nullptr;
+    QLabel* IInformation = nullptr;
     // The text, one wrapped line under the other (drawn by the box).
     QWidget* MMessageBlock = nullptr;
     TECFormLanguage* FLMessageBlock = nullptr;

@@ -47,6 +47,19 @@ bool PanStyle(TQVWindowStyle style) {
            style == TQVWindowStyle::wsSimple;
 }
 
+// Whether the mouse column is one of the empty measures after the end of the
+// composition that this window's style leaves off the page (the reader's
+// view, the previews, printing): white paper to the reader.
+bool MouseOnCutEmptyEnd(const TQVWindow& window, TQVWindowStyle style, const TQVScore& score) {
+    const bool cuts = style == TQVWindowStyle::wsPreview || style == TQVWindowStyle::wsPrint ||
+                      style == TQVWindowStyle::wsExport || style == TQVWindowStyle::wsView;
+    const TQVColumnLayout* column = window.FMouseColumnLayout;
+    if (!cuts || !column || score.Settings().U8(ScoreRec::PrintEmptyMeasures) != 0) return false;
+    const TQVCalcSystem* system = column->System;
+    const int32_t offset = system && system->Piece ? system->Piece->MeasureOffset : 0;
+    return column->Index + offset >= score.FLastPageLaidColumns;
+}
+
 bool IsSizeCursor(Qt::CursorShape shape) {
     return shape == Qt::SizeFDiagCursor || shape == Qt::SizeVerCursor || shape == Qt::SizeBDiagCursor ||
            shape == Qt::SizeHorCursor;
@@ -445,7 +458,8 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
     if (doubleClick && DoubleClickEdit(QPoint(x, y))) return;
     // While the window plays, the mouse location stands where the pointer
     // was before playback: the press itself is located, and one on the
-    // paper around the music (not on a system) moves no play position.
+    // paper around the music (not on a system, or on the empty measures
+    // after the end that the page leaves out) moves no play position.
     FPlayPressOffMusic = false;
     if (FPlaying) {
         FLocatingPlayPress = true;
@@ -456,7 +470,7 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
             throw;
         }
         FLocatingPlayPress = false;
-        FPlayPressOffMusic = !FMouseOnSystem;
+        FPlayPressOffMusic = !FMouseOnSystem || MouseOnCutEmptyEnd(*this, Style, *score);
     }
     struct TPlayPressEnd {
         bool& OffMusic;

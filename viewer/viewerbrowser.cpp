@@ -3,7 +3,9 @@
 
 #include "viewer/bookpaths.h"
 
+#include <QKeySequence>
 #include <QMetaObject>
+#include <QShortcut>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -11,6 +13,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #ifdef Q_OS_UNIX
@@ -97,11 +100,30 @@ TQVViewerBrowser::TQVViewerBrowser(const QString& bookFolder, QWidget* parent) :
     FView = new QWebEngineView(this);
     FView->setPage(new TBookPage(bookFolder, profile, *this, FView));
     layout->addWidget(FView);
+    // Back as a browser goes back; a text field of the page keeps its
+    // Backspace (the engine takes the key there before any shortcut).
+    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Backspace)}) {
+        auto* back = new QShortcut(keys, this);
+        back->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(back, &QShortcut::activated, this, [this] { GoBack(); });
+    }
 }
 
 TQVViewerBrowser::~TQVViewerBrowser() {
     // The page goes before its profile.
     delete FView;
+}
+
+bool TQVViewerBrowser::GoBack() {
+    if (!FView->history()->canGoBack()) return false;
+    FView->back();
+    return true;
+}
+
+void TQVViewerBrowser::ShowOwnPage() {
+    // Not while the page itself is on its way.
+    if (!FUrl.isValid() || FView->url() == FUrl || FView->page()->requestedUrl() == FUrl) return;
+    FView->setUrl(FUrl);
 }
 
 void TQVViewerBrowser::Navigate(const QUrl& url) {

@@ -30,6 +30,11 @@ public:
     // Goes to an allowed address; an invalid one shows an empty page.
     void Navigate(const QUrl& url);
     QUrl Url() const { return FUrl; }
+    // Back to the page shown before the last link the reader followed
+    // (Alt+Left and Backspace in the pane); false when there is none.
+    bool GoBack();
+    // The page of the last Navigate again, when a link led elsewhere.
+    void ShowOwnPage();
     QWebEngineView* View() const { return FView; }
     // A link of the shown page that was followed and leads out of the book
     // (a file outside its folder, a scheme other than http and https): the

@@ -97,6 +97,7 @@ enum TViewerText : int {
     vtLinkOutside = 31,  // the address
     vtLinkNoEntry = 32,  // the file
     vtFileSpecial = 33,  // the file, what it is
+    vtLinkMissing = 34,  // the file
 };
 
 // How long the desktop's opener may take to fail: later it ran a program.
@@ -586,6 +587,11 @@ void TFViewerModule::CreateControls() {
         }
     });
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
+    // A click on the entry whose page shows brings its page back after a
+    // link led elsewhere.
+    connect(TVElements, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (WBBrowser && WBBrowser->isVisible() && index == TVElements->currentIndex()) WBBrowser->ShowOwnPage();
+    });
     connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
         if (FSelectingQuietly) return;
@@ -747,7 +753,21 @@ QString TFViewerModule::ElementPath(const TBookElement& element) const {
 
 bool TFViewerModule::FollowBookLink(const QUrl& url) {
     const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    if (file.isEmpty()) return false;
+    if (file.isEmpty()) {
+        // A missing file: the page stays, and the form says so (the
+        // engine's own error page would leave the reader without a word).
+        const QString folder = QString::fromStdString(ProgramFolder);
+        const std::string name = QDir(folder).relativeFilePath(QDir::cleanPath(url.toLocalFile())).toStdString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, name] {
+                if (FDestroying) return;
+                Message(Text(vtWarningCaption, "Warning"),
+                        Text(vtLinkMissing, "The link leads to %s, which is missing from this book.", {name}));
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     // The entry of the book whose file the link names, the first in the tree.
     QModelIndex entry;
     std::function<void(const QStandardItem*)> search = [&](const QStandardItem* parent) {

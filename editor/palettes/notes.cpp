@@ -572,7 +572,8 @@ void TFNotes::CBMIDIEventClick(TECCharButton& sender) {
             }
             playback->Hooks.MessageBox = box;
             open = playback->MidiInputOpen();
-            if (!open) FHost.ShowMessage(MainFormText(mtCaption), MainFormText(mtInputOpenFailed), 0, mbOk);
+            // Why, as Record MIDI says it.
+            if (!open) FHost.ShowMessage(MainFormText(mtCaption), playback->MidiInputFailureText(), 0, mbOk);
         }
         sender.SetDown(open);
         if (sender.Down()) {

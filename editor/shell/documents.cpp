@@ -271,6 +271,8 @@ void TFProgramModule::MIFileMenuShow() {
     EnableActions(*this, {"AExportImage", "AExportPDF", "AExportHTML5", "AMailTo", "APublishQuavertone",
                           "APublishSite", "ASavePiece", "ASavePart"},
                   document);
+    if (TECMenuItem* file = MMProgramModule ? MMProgramModule->Item()->Find("MIFile") : nullptr)
+        if (TECMenuItem* exports = file->Find("MIExport")) exports->SetEnabled(document);
 }
 
 void TFProgramModule::MIEditMenuShow() {

@@ -87,16 +87,21 @@ void TFProgramModule::ConnectExportCommands() {
     // This build has no publication address.
     APublishQuavertone->setVisible(false);
 
-    // The File menu: the exports after "to Image", then mail and publishing.
+    // The File menu: the other exports at the end of its Export submenu,
+    // then mail and publishing after the submenu.
     TECMenuItem* file = MMProgramModule ? MMProgramModule->Item()->Find("MIFile") : nullptr;
     if (!file) return;
-    TECMenuItem* image = file->Find("MIExportImage");
-    int index = image ? image->GetMenuIndex() + 1 : file->GetCount();
-    for (QAction* action : {AExportAudio, AExportHTML5, AMailTo, APublishSite, APublishQuavertone}) {
-        TECMenuItem* item = file->Insert(index++, action->text());
+    TECMenuItem* exports = file->Find("MIExport");
+    const auto insert = [](TECMenuItem* menu, int index, QAction* action) {
+        TECMenuItem* item = menu->Insert(index, action->text());
         item->setObjectName("MI" + action->objectName().mid(1));
         item->SetAction(action);
-    }
+    };
+    TECMenuItem* into = exports ? exports : file;
+    int index = exports ? exports->GetCount() : file->GetCount();
+    for (QAction* action : {AExportAudio, AExportHTML5}) insert(into, index++, action);
+    index = exports ? exports->GetMenuIndex() + 1 : file->GetCount();
+    for (QAction* action : {AMailTo, APublishSite, APublishQuavertone}) insert(file, index++, action);
 }
 
 } // namespace qv

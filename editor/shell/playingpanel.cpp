@@ -194,6 +194,7 @@ TFPlaying::TFPlaying(TFProgramModule& owner) : TQVToolPanel(owner, tlPlaying) {
         skin->Buttons().Items(2).SetVisible(true);
         skin->Buttons().Items(2).OnClick = [this](TECFormButton&) { Guard([this] { ToggleButtonAlign(); }); };
         PRotate->hide();
+        FSkinned = true;
     }
     // 3. Bounds: the stored rectangle; the window stays reachable on the
     //    screen and no larger than it.
@@ -332,8 +333,12 @@ void TFPlaying::ArrangeButtons(bool) {
     LTone12->move(TBTone->x() + 18, trackTop);
     LTone_12->move(TBTone->x() + 18, trackTop + 58);
     // Floating, the Attach button shows in the corner beside Rotate; the
-    // corner's buttons get room of their own beside the labels.
-    CBAttach->setVisible(!Owner().IsToolAttached(tlPlaying));
+    // corner's buttons get room of their own beside the labels. Attached,
+    // the tool pages set the layout: neither button has anything to do.
+    const bool attached = Owner().IsToolAttached(tlPlaying);
+    CBAttach->setVisible(!attached);
+    CBRotate->setVisible(!attached);
+    if (!FSkinned) PRotate->setVisible(!attached);
     if (!PRotate->isHidden()) (TallLayout() ? FPreferredHeight : FPreferredWidth) += 16;
     PlaceRotateButtons();
 }

@@ -116,6 +116,8 @@ private:
 
     int FButtonAlign = 0;
     bool FBusy = false;
+    // A skin's caption buttons attach and rotate: PRotate stays hidden.
+    bool FSkinned = false;
     int FPreferredWidth = 0;
     int FPreferredHeight = 0;
 };

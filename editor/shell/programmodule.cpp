@@ -298,8 +298,12 @@ void TFProgramModule::CreateMenus() {
     file->Find("MINewLessons")->SetVisible(false);
     MIReopen = file->AddNew("Reopen");
     MIReopen->setObjectName("MIReopen");
-    for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll, AExportPDF, AExportImage, APrint, APreview, AExit})
-        AddActionItem(file, action);
+    for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll}) AddActionItem(file, action);
+    // The exports in a submenu of their own (the others join it later).
+    TECMenuItem* exports = file->AddNew("Export");
+    exports->setObjectName("MIExport");
+    for (QAction* action : {AExportImage, AExportPDF}) AddActionItem(exports, action);
+    for (QAction* action : {APrint, APreview, AExit}) AddActionItem(file, action);
     TECMenuItem* edit = bar->AddNew("Edi&t");
     edit->setObjectName("MIEdit");
     for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes})

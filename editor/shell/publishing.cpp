@@ -166,7 +166,12 @@ std::vector<std::string> PublishPageLines(const TQVPublishPage& page) {
         lines.push_back("\tsrc=\"" + page.PictureFileName + "\" border=0>");
         lines.push_back("</img>");
     }
-    lines.push_back("<p><a href=\"" + MakerPageAddress + "\"><font size=\"2\">" + CreditLine + "</font></a></p>");
+    // Without the maker's address the credit stands as plain text: an empty
+    // link would lead the reader back to the page itself.
+    if (MakerPageAddress.empty())
+        lines.push_back(std::string("<p><font size=\"2\">") + CreditLine + "</font></p>");
+    else
+        lines.push_back("<p><a href=\"" + MakerPageAddress + "\"><font size=\"2\">" + CreditLine + "</font></a></p>");
     AppendBroken(lines, page.Description);
     if (page.Copyright.find_first_not_of(" \t") != std::string::npos)
         lines.push_back("<P>" + page.Copyright + "</p>");
@@ -604,9 +609,14 @@ void TFPublishProperties::BBUploadClick() {
     const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string address = dialog.CBUrl->currentText().toStdString();
     const std::string fileName = dialog.EFileName->text().toStdString();
-    if (UploadFile(address, fileName, data))
-        (Message ? Message : TQVMessageProc(ShowProgramMessage))(windowTitle().toStdString(),
-                                                             Replaced(Text(10), address + fileName), mbOk);
+    if (UploadFile(address, fileName, data)) {
+        // A success: the box shows the information icon, not the warning.
+        const std::string caption = windowTitle().toStdString(), text = Replaced(Text(10), address + fileName);
+        if (Message)
+            Message(caption, text, mbOk);
+        else
+            ShowMessageBlock(caption, text, 3, nullptr, nullptr, mbOk);
+    }
     UpdateButtons();
 }
 

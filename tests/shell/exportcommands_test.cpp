@@ -83,11 +83,21 @@ TEST_F(ExportFixture, TheFileMenuHoldsTheCommands) {
     ASSERT_NE(file, nullptr);
     std::vector<std::string> names;
     for (int i = 0; i < file->GetCount(); ++i) names.push_back(file->GetItem(i)->objectName().toStdString());
-    const auto at = std::find(names.begin(), names.end(), "MIExportImage");
+    // The exports stand in the Export submenu, mail and publishing after it.
+    const auto at = std::find(names.begin(), names.end(), "MIExport");
     ASSERT_NE(at, names.end());
-    EXPECT_EQ(std::vector<std::string>(at, at + 6),
-              (std::vector<std::string>{"MIExportImage", "MIExportAudio", "MIExportHTML5", "MIMailTo", "MIPublishSite",
-                                        "MIPublishQuavertone"}));
+    EXPECT_EQ(std::vector<std::string>(at, at + 4),
+              (std::vector<std::string>{"MIExport", "MIMailTo", "MIPublishSite", "MIPublishQuavertone"}));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "MIExportImage"), 0);
+    qv::TECMenuItem* exports = file->GetItem(int(at - names.begin()));
+    EXPECT_EQ(exports->Caption(), "Export");
+    std::vector<std::string> exportNames, captions;
+    for (int i = 0; i < exports->GetCount(); ++i) {
+        exportNames.push_back(exports->GetItem(i)->objectName().toStdString());
+        captions.push_back(exports->GetItem(i)->Caption().toStdString());
+    }
+    EXPECT_EQ(exportNames, (std::vector<std::string>{"MIExportImage", "MIExportPDF", "MIExportAudio", "MIExportHTML5"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"to Image", "to PDF", "to Audio", "to HTML5"}));
     EXPECT_EQ(form.AMailTo->text(), "Mail to..");
     EXPECT_FALSE(form.AExportHTML5->isVisible());
     EXPECT_FALSE(form.APublishQuavertone->isVisible());

@@ -292,8 +292,8 @@ TEST_F(PaletteWiringTest, EmbeddedObjectsSayTheyAreNotAvailable) {
 }
 
 // Without a MIDI input, every Record MIDI and every press of the Notes
-// palette's MIDI button says so (the playback alone says it once). Record
-// MIDI says why and stays stopped: no recording state, no Record MIDI
+// palette's MIDI button says so and why (the playback alone says it once).
+// Record MIDI says why too and stays stopped: no recording state, no Record MIDI
 // panel, Play on and Stop off.
 TEST_F(PaletteWiringTest, EveryTryWithoutAMidiInputSaysSo) {
     TFProgramModule& form = MakeCommandForm();
@@ -315,8 +315,8 @@ TEST_F(PaletteWiringTest, EveryTryWithoutAMidiInputSaysSo) {
     }
     const std::string recording =
         "The MIDI input device cannot be opened. No MIDI input port is connected to this computer.";
-    const std::string button = "The MIDI input device cannot be opened.";
-    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{recording, button, recording, button}));
+    // The MIDI button says why as Record does.
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{recording, recording, recording, recording}));
 }
 
 // "Show empty staves" offers the rows hidden now and shows them again.

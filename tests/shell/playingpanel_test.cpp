@@ -241,6 +241,7 @@ TEST_F(PlayingPanelTest, FloatingLayoutsRotateAndMinimiseAttaches) {
     EXPECT_EQ(panel.TBTempo->pos(), QPoint(panel.CBOutput->geometry().right() + 1 + 4, 2));
     EXPECT_GT(panel.TBTempo->x(), panel.SFullTime->geometry().right());
     SaveGrab(panel, "playing-wide.png");
+    EXPECT_FALSE(panel.CBRotate->isHidden());
     // Rotate: tall, stored.
     panel.CBRotate->Click();
     EXPECT_TRUE(panel.TallLayout());
@@ -258,6 +259,9 @@ TEST_F(PlayingPanelTest, FloatingLayoutsRotateAndMinimiseAttaches) {
     EXPECT_FALSE(panel.isMinimized());
     EXPECT_FALSE(panel.TallLayout());
     EXPECT_TRUE(panel.CBAttach->isHidden());
+    // No Rotate on the tool pages, where it would do nothing.
+    EXPECT_TRUE(panel.CBRotate->isHidden());
+    EXPECT_TRUE(panel.PRotate->isHidden());
     SaveGrab(*Form->PCTools, "playing-attached.png");
     panel.ToggleButtonAlign();
     EXPECT_EQ(panel.ButtonAlign(), 1);

@@ -5,6 +5,7 @@
 #include "tests/shell/netservers.h"
 #include "tests/shell/shellfixture.h"
 
+#include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/shell/publishing.h"
 
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -250,6 +252,41 @@ TEST_F(PublishFixture, UploadAfterACancelledSaveSendsNothing) {
     dialog.BBUpload->click();
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(Messages.empty());
+}
+
+// A successful upload is told in the program's box with the information
+// icon, not the warning one.
+TEST_F(PublishFixture, ASuccessfulUploadIsToldWithTheInformationIcon) {
+    TestServer server("http", Folder / "http");
+    ASSERT_NE(server.Port, 0);
+    auto& dialog = MakeDialog();
+    dialog.Message = nullptr;
+    FillMusicPage(dialog);
+    dialog.BBOk->click();
+    Chosen = FilePath("Song.html").string();
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port) + "/up/";
+    dialog.ExecUrlName = [&](qv::TFUrlName& urlName) {
+        urlName.CBUrl->setEditText(QString::fromStdString(address));
+        urlName.BBOk->click();
+        return urlName.result();
+    };
+    struct TSeen {
+        bool Warning = false, Information = false;
+    };
+    std::vector<TSeen> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<qv::TFMessageBlock*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen.push_back({!box->IWarning->isHidden(), !box->IInformation->isHidden()});
+        box->accept();
+    });
+    watch.start(20);
+    dialog.BBUpload->click();
+    watch.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].Warning);
+    EXPECT_TRUE(seen[0].Information);
 }
 
 TEST_F(PublishFixture, UploadsByFtpIntoTheFolderOfTheAddressWithTheLoginOverTls) {

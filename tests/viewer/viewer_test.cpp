@@ -294,8 +294,8 @@ TEST_F(ViewerForm, EachScoreOpensAtItsFirstPage) {
 
 // A page's link to a file of the book: an entry's file selects that entry
 // (in a folder of the tree too); a file of the book that is no entry is not
-// opened and the form says so; a page, a missing file, a file through a
-// link leading out are the page pane's to follow or refuse.
+// opened and the form says so, as for a missing file; a page and a file
+// through a link leading out are the page pane's to follow or refuse.
 TEST_F(ViewerForm, APageLinkToAnEntrySelectsItAndOtherFilesAreRefusedSayingSo) {
     auto form = Make();
     const QString folder = Shared->Folder;
@@ -312,7 +312,8 @@ TEST_F(ViewerForm, APageLinkToAnEntrySelectsItAndOtherFilesAreRefusedSayingSo) {
         {"Scores/broken.sfd", true, {},
          "Warning: The link leads to Scores/broken.sfd, which is no entry of this book: the viewer does not open it."},
         {"page.html", false, {}, ""},
-        {"Scores/gone.sfd", false, {}, ""},
+        {"Scores/gone.sfd", true, {}, "Warning: The link leads to Scores/gone.sfd, which is missing from this book."},
+        {"gone.html", true, {}, "Warning: The link leads to gone.html, which is missing from this book."},
     };
     for (const auto& c : cases) {
         Select(*form, form->Elements->index(2, 0));

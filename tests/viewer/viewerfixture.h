@@ -186,7 +186,7 @@ protected:
         start.SettingsFile = SettingsFile;
         start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
         start.UILanguages = {QStringLiteral("en-US")};
-        start.WebPane = false;
+        start.WebPane = WebPane;
         start.MakeMedia = [this](QWidget* panel) -> std::unique_ptr<qv::TQVViewerMedia> {
             if (PlatformMediaStall > 0) return qv::MakeQtViewerMedia(panel, PlatformMediaStall);
             auto media = std::make_unique<TRecordingMedia>();
@@ -253,6 +253,8 @@ protected:
     // which gives up on a file that stands still this many milliseconds
     // (Media stays nil).
     int PlatformMediaStall = 0;
+    // Whether the form has its web pane (the browser engine).
+    bool WebPane = false;
     std::vector<std::pair<std::string, std::string>> Messages;
     std::unique_ptr<qv::TFViewerModule> Form;
 };

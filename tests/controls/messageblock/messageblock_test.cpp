@@ -215,12 +215,14 @@ TEST(MessageBlock, CallbackSeesThePlacedButtonsAndFocusStartsLeftmost) {
 TEST(MessageBlock, IconKindsShowTheirPicture) {
     struct TCase {
         int kind;
-        bool warning, question;
+        bool warning, question, information;
     };
-    for (const TCase& c : {TCase{0, true, false}, TCase{1, false, true}, TCase{2, false, true}, TCase{7, true, true}}) {
+    for (const TCase& c : {TCase{0, true, false, false}, TCase{1, false, true, false}, TCase{2, false, true, false},
+                           TCase{3, false, false, true}, TCase{7, true, true, false}}) {
         TFMessageBlock box("Caption", "Text", c.kind, qv::mbOk, false);
         EXPECT_EQ(!box.IWarning->isHidden(), c.warning) << c.kind;
         EXPECT_EQ(!box.IQuestion->isHidden(), c.question) << c.kind;
+        EXPECT_EQ(!box.IInformation->isHidden(), c.information) << c.kind;
     }
 }
 
