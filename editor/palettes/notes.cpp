@@ -752,6 +752,10 @@ void TFNotes::TreoleChosen(int treole, int count, bool bracket, bool format, boo
 
 void TFNotes::TreoleCleared() {
     CBTreole->SetDown(false);
+    // In quick input the attribute click presses the button to apply it to
+    // the selection and keeps the tuplet armed: a cancelled chooser leaves
+    // the button up and the selection as it is.
+    if (QuickInput()) return;
     CBVorschlagClick(*CBTreole);
 }
 

@@ -1,0 +1,154 @@
+// The note-entry palettes under a window manager, with real clicks and keys:
+// the choosers their arrows open, the keyboard after a palette click, and
+// the tools that act on the note under the pointer.
+#include "tests/shell/windowed/windowedfixture.h"
+
+#include "controls/buttons/charbutton.h"
+#include "controls/grids/propertyview.h"
+#include "editor/document/tracklist.h"
+#include "editor/palettes/choosers.h"
+#include "editor/palettes/keyboardpalette.h"
+#include "editor/palettes/notes.h"
+#include "editor/palettes/piano.h"
+#include "editor/palettes/recording.h"
+#include "editor/palettes/symbols.h"
+#include "editor/setup/newcomposition.h"
+#include "editor/shell/keyboardpanel.h"
+#include "editor/shell/pianopanel.h"
+#include "editor/shell/recordingpanel.h"
+#include "editor/shell/symbolspanel.h"
+#include "editor/shell/toolpanel.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/note.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "scorewindow/window.h"
+#include "tests/setup/execanswer.h"
+
+#include <QApplication>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class PaletteInput : public WindowedShell {
+protected:
+    // A new score made with the wizard as it opens (one treble staff, 4/4)
+    // in the shown main form, its score window with the keyboard focus.
+    TFFileEditor& NewScore() {
+        TFProgramModule& form = ShowForm();
+        {
+            TExecAnswer exec([](QDialog& dialog) {
+                return dynamic_cast<TFNewComposition*>(&dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            });
+            form.ANew->trigger();
+        }
+        TFFileEditor* editor = form.ActiveEditor();
+        EXPECT_NE(editor, nullptr);
+        if (!editor || !editor->QVWindow) throw std::runtime_error("no new document");
+        xinput::Settle(200);
+        xinput::Click(*editor->QVWindow, editor->QVWindow->rect().center());
+        xinput::WaitFor([editor] { return editor->QVWindow->hasFocus(); });
+        // The caret to the start of the score.
+        xinput::Key("ctrl+Home");
+        EXPECT_EQ(editor->QVWindow->FCursorMeasure, 0);
+        return *editor;
+    }
+    void Tab(int tool) {
+        // Record MIDI has its tab only once its command showed it.
+        if (!Form->IsToolShown(tool)) Form->ToolActionExecute(tool);
+        Form->PCTools->SetActivePage(Form->ToolSheet(tool));
+        xinput::Settle(100);
+    }
+    static TQVMeasure* Measure(TQVScore& score, int index) { return score.GetPiece(0)->GetPart(0)->GetMeasure(index); }
+    static std::vector<TQVItem*> ItemsOfType(TQVMeasure* measure, uint8_t type) {
+        std::vector<TQVItem*> items;
+        if (measure)
+            for (TQVItem* item : measure->Items())
+                if (item->ItemType() == type) items.push_back(item);
+        return items;
+    }
+    // The Notes tab in quick or multiple input, by a click on its mode
+    // button (the one shown says the mode it is in).
+    void NotesInput(bool quick) {
+        TFNotes& notes = *Form->NotesPalette();
+        if (notes.QuickInput() != quick) xinput::Click(quick ? *notes.CBMultiplyNotes : *notes.CBQuickNotes);
+        ASSERT_EQ(notes.QuickInput(), quick);
+    }
+    // A real click on the drop part (the arrow at the right) of a button.
+    static void ClickArrow(TECCharButton& button) {
+        xinput::Click(button, QPoint(button.width() - 3, button.height() / 2));
+    }
+    template <typename Chooser>
+    static Chooser* Shown() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* chooser = dynamic_cast<Chooser*>(widget); chooser && chooser->isVisible()) return chooser;
+        return nullptr;
+    }
+};
+
+// The tuplet button's arrow opens its chooser on every palette that has
+// one; Return there arms the tuplet (the button goes down), and Escape in
+// the chooser opened again, a key the window system gives to the window
+// with the focus, closes it and releases the button. In the Notes tab's
+// quick input the next quarter is then a plain quarter.
+TEST_F(PaletteInput, EscapeInTheTupletChooserReleasesTheTupletButton) {
+    struct TCase {
+        const char* Name;
+        int Tool;
+        std::function<TECCharButton*()> Button;
+        bool Quick; // the Notes tab's quick input
+    };
+    const std::vector<TCase> cases = {
+        {"Notes, quick input", tlNotes, [this] { return Form->NotesPalette()->CBTreole; }, true},
+        {"Notes, multiple input", tlNotes, [this] { return Form->NotesPalette()->CBTreole; }, false},
+        {"Keyboard", tlKeyboard,
+         [this] { return dynamic_cast<TQVKeyboardPanel&>(*Form->ToolPanel(tlKeyboard)).Palette().Button("CBTreole"); },
+         false},
+        {"Piano", tlPiano, [this] { return dynamic_cast<TQVPianoPanel&>(*Form->ToolPanel(tlPiano)).Palette().CBTreole; },
+         false},
+        {"Record MIDI", tlRecording,
+         [this] {
+             return dynamic_cast<TQVRecordingPanel&>(*Form->ToolPanel(tlRecording)).Palette().Button("CBTreole");
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        Tab(c.Tool);
+        if (c.Tool == tlNotes) NotesInput(c.Quick);
+        TECCharButton& tuplet = *c.Button();
+        ASSERT_TRUE(tuplet.isVisible());
+        ASSERT_FALSE(tuplet.Down());
+        for (const char* key : {"Return", "Escape"}) {
+            SCOPED_TRACE(key);
+            ClickArrow(tuplet);
+            ASSERT_TRUE(xinput::WaitFor([] { return Shown<TFChooseTreole>() != nullptr; }))
+                << "the tuplet chooser did not open";
+            xinput::Key(key);
+            EXPECT_TRUE(xinput::WaitFor([] { return Shown<TFChooseTreole>() == nullptr; })) << "the chooser stayed open";
+            EXPECT_EQ(tuplet.Down(), std::string(key) == "Return");
+        }
+        if (c.Quick) {
+            xinput::Click(*Form->NotesPalette()->CBNote4);
+            const auto entered = ItemsOfType(Measure(score, 0), itNote);
+            ASSERT_EQ(entered.size(), 1u);
+            EXPECT_EQ(static_cast<TQVNote*>(entered[0])->Length(), 128) << "a plain quarter";
+            EXPECT_TRUE(ItemsOfType(Measure(score, 0), itTuplet).empty());
+        }
+        Form.reset();
+    }
+}
+
+} // namespace
+} // namespace qvtest
