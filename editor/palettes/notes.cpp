@@ -240,7 +240,12 @@ void TFNotes::CreateButtons() {
 
     // Handlers.
     const auto bind = [this](TECCharButton* button, void (TFNotes::*handler)(TECCharButton&)) {
-        button->OnClick = [this, handler](TECCharButton& sender) { Guarded([&] { (this->*handler)(sender); }); };
+        button->OnClick = [this, handler](TECCharButton& sender) {
+            Guarded([&] {
+                (this->*handler)(sender);
+                FocusScoreWindow();
+            });
+        };
     };
     bind(CBPointNotes, &TFNotes::CBPointNotesClick);
     bind(CBEraseNotes, &TFNotes::CBEraseNotesClick);
@@ -307,6 +312,12 @@ TQVUpDown* TFNotes::UpDown(const std::string& name) const {
 TFFileEditor* TFNotes::ActiveEditor() const { return FHost.ActiveEditor(); }
 
 TQVSettingsStore* TFNotes::Store() const { return FHost.SettingsStore(); }
+
+void TFNotes::FocusScoreWindow() {
+    if (TFFileEditor* editor = ActiveEditor())
+        if (TQVWindow* window = editor->GetActiveWindow(); window && window->isVisible())
+            window->setFocus(Qt::OtherFocusReason);
+}
 
 // --- button kinds -------------------------------------------------------------------------------
 

@@ -150,5 +150,58 @@ TEST_F(PaletteInput, EscapeInTheTupletChooserReleasesTheTupletButton) {
     }
 }
 
+// Multiple input: a click on a palette button arms its tool and leaves the
+// keyboard with the score, as quick input does: Right moves the caret on,
+// the tool tabs stay as they are, and the next key is still the palette's.
+TEST_F(PaletteInput, RightAfterAPaletteClickMovesTheCaretInMultipleInput) {
+    struct TCase {
+        const char* Name;
+        int Tool;
+        std::function<void()> MultipleInput;
+        std::function<TECCharButton*()> Clicked;
+        const char* Key;                      // a key of the palette's
+        std::function<TECCharButton*()> Keyed; // the button it presses
+    };
+    const auto symbols = [this]() -> TFSymbols& {
+        return dynamic_cast<TQVSymbolsPanel&>(*Form->ToolPanel(tlSymbols)).Palette();
+    };
+    const std::vector<TCase> cases = {
+        {"Symbols", tlSymbols,
+         [&] {
+             if (symbols().Quick()) xinput::Click(*symbols().Button("CBQuickSymbols"));
+             ASSERT_FALSE(symbols().Quick());
+         },
+         [&] { return symbols().Button("CBPiano"); }, "c", [&] { return symbols().Button("CBCrechendo"); }},
+        {"Notes", tlNotes, [&] { NotesInput(false); },
+         [&] { return Form->NotesPalette()->CBNote4; }, "5", [&] { return Form->NotesPalette()->CBNote16; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVWindow& window = *editor.QVWindow;
+        // Four quarters from the Keyboard tab, the caret back at the start.
+        Tab(tlKeyboard);
+        xinput::Type("3asdf");
+        ASSERT_EQ(ItemsOfType(Measure(*editor.QVScore, 0), itNote).size(), 4u);
+        xinput::Key("ctrl+Home");
+        Tab(c.Tool);
+        c.MultipleInput();
+        ASSERT_EQ(window.FCursorMeasure, 0);
+        ASSERT_EQ(window.FCursorTick, 0);
+        TECCharButton& clicked = *c.Clicked();
+        xinput::Click(clicked);
+        ASSERT_TRUE(clicked.Down()) << "the tool is armed";
+        TECTabSheet* sheet = Form->PCTools->ActivePage();
+        xinput::Key("Right");
+        EXPECT_EQ(Form->PCTools->ActivePage(), sheet) << "the tool tab stays";
+        EXPECT_EQ(Form->ToolOfSheet(Form->GetActiveToolSheet()), c.Tool);
+        EXPECT_EQ(window.FCursorMeasure, 0);
+        EXPECT_EQ(window.FCursorTick, 128) << "Right moves the caret on";
+        xinput::Key(c.Key);
+        EXPECT_TRUE(c.Keyed()->Down()) << "the key went to the palette";
+        Form.reset();
+    }
+}
+
 } // namespace
 } // namespace qvtest
