@@ -76,9 +76,9 @@ void TFFileEditor::QVWindowMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x
     TQVPaletteAccess* palette = FHost.GetActiveTool();
     if (!palette) return;
     if (palette->Kind() == TQVPaletteKind::pkNotes) {
-        if (!palette->Down("CBInserted")) return;
         TQVWindow* window = GetActiveWindow();
-        if (!window) return;
+        if (!window || NotesConnectionClick(*palette, *window, x, y)) return;
+        if (!palette->Down("CBInserted")) return;
         const QPoint at = window->ClientToPageUnits(QPoint(x, y), window->FCursorPage);
         EntryOperations().InsertSeparatePiece(at.x(), at.y());
         return;

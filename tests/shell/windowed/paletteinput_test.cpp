@@ -18,12 +18,14 @@
 #include "editor/shell/recordingpanel.h"
 #include "editor/shell/symbolspanel.h"
 #include "editor/shell/toolpanel.h"
+#include "model/liga.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
+#include "model/voice.h"
 #include "scorewindow/window.h"
 #include "tests/setup/execanswer.h"
 
@@ -199,6 +201,85 @@ TEST_F(PaletteInput, RightAfterAPaletteClickMovesTheCaretInMultipleInput) {
         EXPECT_EQ(window.FCursorTick, 128) << "Right moves the caret on";
         xinput::Key(c.Key);
         EXPECT_TRUE(c.Keyed()->Down()) << "the key went to the palette";
+        Form.reset();
+    }
+}
+
+// The Notes tab's slur, pressed on a note of the first voice and dragged to
+// a later one, joins the two notes whatever voice was last chosen in the
+// track list (a real click on its row), also with the quarter-note button
+// still down from entering notes: the drag makes the slur and enters no
+// note.
+TEST_F(PaletteInput, TheSlurToolJoinsTheNotesUnderPressAndReleaseWhateverVoiceIsChosen) {
+    struct TCase {
+        const char* Name;
+        int Chosen;       // the voice clicked in the track list
+        bool QuarterDown; // the quarter-note button pressed before the slur
+    };
+    const TCase cases[] = {
+        {"voice 2 chosen", 1, false},
+        {"voice 2 chosen, the quarter down", 1, true},
+        {"voice 1 chosen, the quarter down", 0, true},
+        {"voice 1 chosen", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFFileEditor& editor = NewScore();
+        TQVScore& score = *editor.QVScore;
+        TQVWindow& window = *editor.QVWindow;
+        // Four quarters in the first voice, and a second voice.
+        Tab(tlKeyboard);
+        xinput::Type("3asdf");
+        ASSERT_EQ(ItemsOfType(Measure(score, 0), itNote).size(), 4u);
+        Form->AAddVoice->trigger();
+        xinput::Settle(100);
+        TQVStaff* staff = score.GetPiece(0)->GetPart(0)->GetStaff(0);
+        ASSERT_EQ(staff->GetVoiceCount(), 2);
+        TECPropertyView& grid = *editor.PVTracks;
+        TECPropertyNode* row = editor.TrackRow(staff->GetVoice(c.Chosen));
+        ASSERT_NE(row, nullptr);
+        for (TECPropertyNode* parent = row->Parent(); parent; parent = parent->Parent()) parent->SetExpanded(true);
+        xinput::Settle(100);
+        ASSERT_TRUE(grid.isVisible()) << "the track list is shown";
+        const int gridRow = row->RowIndex() + grid.FixedRows();
+        if (!grid.viewport()->rect().contains(grid.CellRect(TrackColumn::Name, gridRow))) grid.SetTopRow(gridRow);
+        xinput::Click(*grid.viewport(), grid.CellRect(TrackColumn::Name, gridRow).center());
+        ASSERT_EQ(grid.GetCurrentNode(), row);
+        ASSERT_EQ(window.FCursorVoice, c.Chosen);
+        // Notes > Slur in multiple input, then a drag from the first note
+        // to the third.
+        Tab(tlNotes);
+        NotesInput(false);
+        TFNotes& notes = *Form->NotesPalette();
+        if (c.QuarterDown) {
+            xinput::Click(*notes.CBNote4);
+            ASSERT_TRUE(notes.CBNote4->Down());
+        }
+        xinput::Click(*notes.LigaDownButton());
+        ASSERT_TRUE(notes.LigaDownButton()->Down());
+        ASSERT_EQ(notes.CBNote4->Down(), c.QuarterDown);
+        std::vector<TQVItem*> entered = ItemsOfType(Measure(score, 0), itNote);
+        const auto centre = [&window](TQVItem* note) {
+            const TQVCalcItem& item = *static_cast<TQVNote*>(note)->LayoutItem;
+            const TQVPixelRect r = window.CalcItemClientRect(item, item.Rect, window.FCursorPage);
+            return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        };
+        const int undo = score.GetUndoCount();
+        xinput::Drag(window, centre(entered[0]), centre(entered[2]));
+        xinput::Settle(200);
+        entered = ItemsOfType(Measure(score, 0), itNote);
+        ASSERT_EQ(entered.size(), 4u) << "no note was entered";
+        for (TQVItem* note : entered) EXPECT_EQ(static_cast<TQVNote*>(note)->VoiceCode() & 15, 0);
+        EXPECT_EQ(score.GetUndoCount(), undo + 1) << "one step, the slur";
+        std::vector<const TQVLiga*> curves;
+        TQVNote& first = *static_cast<TQVNote*>(entered[0]);
+        for (int i = 0; i < first.GetChildCount(); ++i)
+            if (auto* liga = dynamic_cast<const TQVLiga*>(first.GetChild(i)); liga && liga->ItemType() == itLiga)
+                curves.push_back(liga);
+        ASSERT_EQ(curves.size(), 1u) << "a slur from the first note";
+        EXPECT_FALSE(curves[0]->Data().U8(LigaRec::Flags) & 16) << "a slur, not a tie";
+        EXPECT_EQ(curves[0]->Data().U16(LigaRec::Span), 256) << "to the third";
+        EXPECT_EQ(curves[0]->Data().U8(LigaRec::EndVoice), 0) << "on the first staff";
         Form.reset();
     }
 }
