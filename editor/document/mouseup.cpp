@@ -72,12 +72,12 @@ int HeldToSize(int pixels) {
 
 } // namespace
 
-void TFFileEditor::QVWindowMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+void TFFileEditor::QVWindowMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     TQVPaletteAccess* palette = FHost.GetActiveTool();
     if (!palette) return;
     if (palette->Kind() == TQVPaletteKind::pkNotes) {
         TQVWindow* window = GetActiveWindow();
-        if (!window || NotesConnectionClick(*palette, *window, x, y)) return;
+        if (!window || (button == Qt::LeftButton && NotesConnectionClick(*palette, *window, x, y))) return;
         if (!palette->Down("CBInserted")) return;
         const QPoint at = window->ClientToPageUnits(QPoint(x, y), window->FCursorPage);
         EntryOperations().InsertSeparatePiece(at.x(), at.y());
