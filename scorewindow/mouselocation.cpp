@@ -317,13 +317,16 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
 
     // The tick snaps to the nearest start of the mouse part's notes, rests
     // and timed voice marks, and to the end of a measure without time
-    // signature.
+    // signature. A tie, slur, glissando or slide dragged from note to note
+    // (tool 30) snaps to the notes of every voice, also while a note value
+    // is chosen: its ends are the notes under the mouse, whatever voice the
+    // cursor is in.
     int snapped = 0;
     const TQVPart* part = piece ? piece->GetPart(FMousePart) : nullptr;
     const TQVVoice* active = score->GetActiveVoice();
     if (part && column->Index < part->GetMeasureCount() && active) {
         TSnapFilter filter;
-        filter.NoteTool = noteTool;
+        filter.NoteTool = noteTool && FToolKind != 30;
         filter.V = active->VoiceId();
         const TQVPart* activePart = score->GetActivePart();
         if (!(activePart && activePart->IsSynchronized())) {

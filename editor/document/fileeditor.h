@@ -635,6 +635,11 @@ private:
     bool NotesItemAttribute(TQVPaletteAccess& palette, TQVItem* target);
     bool NotesItemMark(TQVPaletteAccess& palette);
     void NotesItemDrag(TQVPaletteAccess& palette, TQVWindow& window, TQVCalcItem& item);
+    void ArmNotesConnection(TQVPaletteAccess& palette, TQVWindow& window, TQVCalcItem& item);
+    // The release of a curve's drag that a press on a note started while a
+    // value button was down: released on that note it was a click, which
+    // enters a note at the cursor instead; true when it did.
+    bool NotesConnectionClick(TQVPaletteAccess& palette, TQVWindow& window, int x, int y);
     void SymbolsItemClick(TQVPaletteAccess& palette, TQVItem* target);
     void DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, int x, int y);
     // The design palette's Point tool, pressed once the event loop is back

@@ -199,6 +199,21 @@ const TClickMark* MarkDown(TQVPaletteAccess& palette, const TClickMark (&marks)[
 
 int RoundToInt(double value) { return static_cast<int>(std::lround(value)); }
 
+bool ValueButtonDown(TQVPaletteAccess& palette) {
+    return std::any_of(std::begin(ValueButtons), std::end(ValueButtons),
+                       [&](const char* button) { return palette.Down(button); });
+}
+
+// A tie or slur of the palette's curve kind, a glissando or a slide is down:
+// a press on a note drags that curve from it.
+bool ConnectionButtonDown(TQVPaletteAccess& palette) {
+    const int ligaKind = palette.Value("LigaKind");
+    if (ligaKind >= 0 && ligaKind < static_cast<int>(std::size(LigaButtons)) &&
+        (palette.Down(LigaButtons[ligaKind].first) || palette.Down(LigaButtons[ligaKind].second)))
+        return true;
+    return palette.Down("CBGlissando") || palette.Down("CBSlide");
+}
+
 // The presentation of a style, not coordinated, without offsets.
 TQVPresentation PlainPresentation(TQVDocumentHost& host, int style) {
     TQVPresentation presentation;
@@ -245,10 +260,15 @@ void TFFileEditor::NotesItemClick(TQVPaletteAccess& palette, TQVWindow& window, 
         return;
     }
     // A value button enters a new note at the cursor rather than changing
-    // the clicked one.
-    if (std::any_of(std::begin(ValueButtons), std::end(ValueButtons),
-                    [&](const char* button) { return palette.Down(button); })) {
-        InsertAtCursor(true, false, false, true);
+    // the clicked one; with a tie, slur, glissando or slide down as well, a
+    // press on a note starts that curve's drag, whatever voice the cursor is
+    // in: released on a later note it joins the two, released on the note
+    // itself it was a click and enters the note (NotesConnectionClick).
+    if (ValueButtonDown(palette)) {
+        if (target && target->ItemType() == itNote && ConnectionButtonDown(palette))
+            NotesItemDrag(palette, window, item);
+        else
+            InsertAtCursor(true, false, false, true);
         return;
     }
     if (NotesItemAttribute(palette, target) || NotesItemMark(palette)) return;
@@ -296,7 +316,33 @@ bool TFFileEditor::NotesItemMark(TQVPaletteAccess& palette) {
     return true;
 }
 
+bool TFFileEditor::NotesConnectionClick(TQVPaletteAccess& palette, TQVWindow& window, int x, int y) {
+    if (window.FToolKind != ConnectionTool || !window.FLastSelected || !ValueButtonDown(palette)) return false;
+    const TQVCalcItem& start = *window.FLastSelected;
+    const TQVPixelRect rect = window.CalcItemClientRect(start, start.Rect, window.FCursorPage);
+    if (x < rect.Left || x >= rect.Right || y < rect.Top || y >= rect.Bottom) return false;
+    // The cursor where the note tool puts it, as for any click of a value.
+    window.SetInsertTool(0, 0, x, y);
+    window.UpdateMouseLocation(QPoint(x, y), window.FNoteTool);
+    window.MoveCursorToMouse(QPoint(x, y), false);
+    InsertAtCursor(true, false, false, true);
+    return true;
+}
+
 void TFFileEditor::NotesItemDrag(TQVPaletteAccess& palette, TQVWindow& window, TQVCalcItem& item) {
+    // The press, before the tool moves the drag point to the curve's start.
+    const QPoint press = window.FDragPoint;
+    const bool noteTool = window.FNoteTool;
+    ArmNotesConnection(palette, window, item);
+    // With a note value chosen the press put the cursor where a note of the
+    // cursor's voice would go; the curve starts at the note pressed.
+    if (noteTool && window.FToolKind == ConnectionTool) {
+        window.UpdateMouseLocation(press, window.FNoteTool);
+        window.MoveCursorToMouse(press, false);
+    }
+}
+
+void TFFileEditor::ArmNotesConnection(TQVPaletteAccess& palette, TQVWindow& window, TQVCalcItem& item) {
     const int ligaKind = palette.Value("LigaKind");
     const bool ligaKnown = ligaKind >= 0 && ligaKind < static_cast<int>(std::size(LigaButtons));
     const bool tie = ligaKnown && palette.Down(LigaButtons[ligaKind].first);

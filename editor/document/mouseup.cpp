@@ -72,13 +72,13 @@ int HeldToSize(int pixels) {
 
 } // namespace
 
-void TFFileEditor::QVWindowMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+void TFFileEditor::QVWindowMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     TQVPaletteAccess* palette = FHost.GetActiveTool();
     if (!palette) return;
     if (palette->Kind() == TQVPaletteKind::pkNotes) {
-        if (!palette->Down("CBInserted")) return;
         TQVWindow* window = GetActiveWindow();
-        if (!window) return;
+        if (!window || (button == Qt::LeftButton && NotesConnectionClick(*palette, *window, x, y))) return;
+        if (!palette->Down("CBInserted")) return;
         const QPoint at = window->ClientToPageUnits(QPoint(x, y), window->FCursorPage);
         EntryOperations().InsertSeparatePiece(at.x(), at.y());
         return;

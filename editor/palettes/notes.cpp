@@ -240,7 +240,12 @@ void TFNotes::CreateButtons() {
 
     // Handlers.
     const auto bind = [this](TECCharButton* button, void (TFNotes::*handler)(TECCharButton&)) {
-        button->OnClick = [this, handler](TECCharButton& sender) { Guarded([&] { (this->*handler)(sender); }); };
+        button->OnClick = [this, handler](TECCharButton& sender) {
+            Guarded([&] {
+                (this->*handler)(sender);
+                FocusScoreWindow();
+            });
+        };
     };
     bind(CBPointNotes, &TFNotes::CBPointNotesClick);
     bind(CBEraseNotes, &TFNotes::CBEraseNotesClick);
@@ -307,6 +312,12 @@ TQVUpDown* TFNotes::UpDown(const std::string& name) const {
 TFFileEditor* TFNotes::ActiveEditor() const { return FHost.ActiveEditor(); }
 
 TQVSettingsStore* TFNotes::Store() const { return FHost.SettingsStore(); }
+
+void TFNotes::FocusScoreWindow() {
+    if (TFFileEditor* editor = ActiveEditor())
+        if (TQVWindow* window = editor->GetActiveWindow(); window && window->isVisible())
+            window->setFocus(Qt::OtherFocusReason);
+}
 
 // --- button kinds -------------------------------------------------------------------------------
 
@@ -753,6 +764,10 @@ void TFNotes::TreoleChosen(int treole, int count, bool bracket, bool format, boo
 
 void TFNotes::TreoleCleared() {
     CBTreole->SetDown(false);
+    // In quick input the attribute click presses the button to apply it to
+    // the selection and keeps the tuplet armed: a cancelled chooser leaves
+    // the button up and the selection as it is.
+    if (QuickInput()) return;
     CBVorschlagClick(*CBTreole);
 }
 

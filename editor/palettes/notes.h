@@ -392,6 +392,11 @@ private:
     bool AnyAccidentalDown() const;
     // Runs a handler; an error reaches the user as a message.
     void Guarded(const std::function<void()>& action);
+    // After a click on one of its buttons the keyboard goes back to the score
+    // window (a click on the docked palette gives it to the tool tabs), so
+    // the arrows move the caret instead of turning the tool tabs and the
+    // next key is still this palette's.
+    void FocusScoreWindow();
     // Shows the mode buttons of quick (true) or multiple input.
     void ShowInputMode(bool quick);
     void MakeActiveTool();

@@ -357,12 +357,26 @@ void TFSymbols::CreateButtons() {
         Guarded([this] {
             FHost.SetActiveTool(this);
             CBPointSymbolsClick();
+            FocusScoreWindow();
         });
     };
-    FButtons["CBEraseSymbols"]->OnClick = [this](TECCharButton&) { Guarded([this] { CBEraseSymbolsClick(); }); };
-    FButtons["CBQuickSymbols"]->OnClick = [this](TECCharButton&) { Guarded([this] { CBQuickSymbolsClick(); }); };
+    FButtons["CBEraseSymbols"]->OnClick = [this](TECCharButton&) {
+        Guarded([this] {
+            CBEraseSymbolsClick();
+            FocusScoreWindow();
+        });
+    };
+    FButtons["CBQuickSymbols"]->OnClick = [this](TECCharButton&) {
+        Guarded([this] {
+            CBQuickSymbolsClick();
+            FocusScoreWindow();
+        });
+    };
     FButtons["CBMultiplySymbols"]->OnClick = [this](TECCharButton&) {
-        Guarded([this] { CBMultiplySymbolsClick(); });
+        Guarded([this] {
+            CBMultiplySymbolsClick();
+            FocusScoreWindow();
+        });
     };
 
     SPSymbols = new TECScrollPanel(this);
@@ -570,12 +584,7 @@ void TFSymbols::SymbolClick(TECCharButton& button) {
         QuickInsert(button, *symbol);
         PressPoint();
         CBPointSymbolsClick();
-        // The symbol went in at the caret: the keyboard goes back to the
-        // score window (making the tool active gave it to the tab), so the
-        // arrows move the caret on instead of turning the tool tabs.
-        if (TFFileEditor* editor = FHost.ActiveEditor())
-            if (TQVWindow* window = editor->GetActiveWindow(); window && window->isVisible())
-                window->setFocus(Qt::OtherFocusReason);
+        FocusScoreWindow();
         return;
     }
     if (button.Down()) {
@@ -588,6 +597,13 @@ void TFSymbols::SymbolClick(TECCharButton& button) {
         CBPointSymbolsClick();
     }
     RefreshTool();
+    FocusScoreWindow();
+}
+
+void TFSymbols::FocusScoreWindow() {
+    if (TFFileEditor* editor = FHost.ActiveEditor())
+        if (TQVWindow* window = editor->GetActiveWindow(); window && window->isVisible())
+            window->setFocus(Qt::OtherFocusReason);
 }
 
 void TFSymbols::PressAndSelect(const std::string& name) {

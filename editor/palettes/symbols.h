@@ -200,6 +200,11 @@ private:
     void StepCycle(const std::vector<std::pair<const char*, bool>>& cycle);
     void PressPoint();
     void QuickInsert(TECCharButton& button, const TQVSymbolButton& symbol);
+    // After a click on one of its buttons the keyboard goes back to the score
+    // window (a click on the docked palette gives it to the tool tabs), so
+    // the arrows move the caret instead of turning the tool tabs and the
+    // next key is still this palette's.
+    void FocusScoreWindow();
     void Guarded(const std::function<void()>& body);
     void DrawFace(TECCharButton& button, const TQVSymbolButton& symbol, TQVCanvas& canvas, const QRect& rect);
     void UpdateArrows();
