@@ -6,6 +6,7 @@
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/settings/settingsstore.h"
+#include "editor/shell/toolpanel.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
