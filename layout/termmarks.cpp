@@ -24,6 +24,7 @@
 #include "model/routines.h"
 #include "model/score.h"
 #include "model/staff.h"
+#include "model/tempoaction.h"
 #include "model/termdata.h"
 #include "model/usersymbol.h"
 
@@ -60,6 +61,16 @@ std::vector<uint8_t>* MidiBufferOf(TQVItem* item) {
     return nullptr;
 }
 
+// A record's tempo change: an absolute tempo of 0 or less sets none (the
+// item's term, if any, plays instead); a relative one always plays.
+bool PlaysTempoAction(const TQVTempoAction& tempo) {
+    return !tempo.Absolute() || tempo.Value > 0;
+}
+
+TQVTermAction TempoTerm(const TQVTempoAction& tempo) {
+    return {TQVTempoAction::Kind, !tempo.Absolute(), tempo.Absolute() ? std::min(tempo.Value, 1000) : tempo.Value};
+}
+
 bool ShowsNoText(const TQVLyric& text) {
     return !(text.Data().U8(LyricRec::ViewFlags) & LyricFlag::KeepEmpty) && !(text.FRunFlags & RunFlag::Edited) &&
            text.TextIsEmpty();
@@ -92,7 +103,10 @@ void LayoutUserSymbol(ColumnLayoutContext& ctx, TQVMark& mark) {
     if (mark.GetViewFlags(ctx.EffectiveViewStyle) & 0x0F) c->Anchor = AnchorX::AtTick | AnchorY::SystemSecond;
     mark.LayoutItem = c;
     mark.FirstLayoutItem = nullptr;
-    if (mark.TermData) {
+    // A tempo the symbol sets of its own comes before its term's.
+    if (const auto tempo = TempoActionOf(mark); tempo && PlaysTempoAction(*tempo)) {
+        CarryOutTermAction(ctx, &mark, tick, TempoTerm(*tempo), {});
+    } else if (mark.TermData) {
         const TQVTermAction term = mark.TermData->Action();
         // A stop of the play order belongs to texts only.
         if (term.Kind != 5) CarryOutTermAction(ctx, &mark, tick, term, mark.TermData->Text);
@@ -258,9 +272,10 @@ void LayoutTextTerm(ColumnLayoutContext& ctx, TQVLyric& text, uint16_t tick) {
     if (text.Action && (text.Action->Kind == 4 || text.Action->Kind == 5))
         ctx.Column->Navigation.push_back(&text);
     // A tempo a text sets of its own (a file's tempo words with the tempo
-    // they play) is the tempo there, whatever the words' term would give.
-    if (text.Action && text.Action->Kind == 2 && text.Action->PassCount > 0) {
-        CarryOutTermAction(ctx, &text, tick, {2, false, std::min<int>(text.Action->PassCount, 1000)}, {});
+    // they play, a change set in the tempo lane) is the tempo there,
+    // whatever the words' term would give.
+    if (const auto tempo = TempoActionOf(text); tempo && PlaysTempoAction(*tempo)) {
+        CarryOutTermAction(ctx, &text, tick, TempoTerm(*tempo), {});
         return;
     }
     if (text.TermData) {

@@ -309,7 +309,23 @@ bool TECScrollPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void TECScrollPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    TakeBackFreedRoom();
     UpdateButtons();
+}
+
+void TECScrollPanel::TakeBackFreedRoom() {
+    if (FDestroying || FLayingOut || (FHorzOffset == 0 && FVertOffset == 0)) return;
+    // Content scrolled out at the left or top comes back as far as the
+    // room right of and below the content allows; once all of it fits,
+    // the panel is at its starting place again.
+    int maxRight = 0, maxBottom = 0;
+    for (QWidget* child : Content()) {
+        maxRight = std::max(maxRight, child->x() + child->width() + FRightBottomSpace);
+        maxBottom = std::max(maxBottom, child->y() + child->height() + FRightBottomSpace);
+    }
+    const int dx = FHorzScroll ? std::clamp(width() - maxRight, 0, FHorzOffset) : 0;
+    const int dy = FVertScroll ? std::clamp(height() - maxBottom, 0, FVertOffset) : 0;
+    if (dx > 0 || dy > 0) ScrollContent(dx, dy);
 }
 
 void TECScrollPanel::mousePressEvent(QMouseEvent* event) {

@@ -1,7 +1,9 @@
 // A panel whose child controls move as one block when they do not fit: small
 // arrow buttons appear at the edges only where content is hidden, scroll it
 // by Step when clicked and repeat while held; the content can also be
-// dragged with the mouse. No scroll bars: the children themselves move. The
+// dragged with the mouse. No scroll bars: the children themselves move. A
+// panel made larger brings content scrolled out at the left or top back
+// into the room freed at the right or bottom (all of it once it fits). The
 // tool palettes hold their rows of tool buttons in such panels; dialogs use
 // one as a bevelled sample area painted through OnPaint.
 #pragma once
@@ -148,6 +150,8 @@ private:
     TECPanelScrollButton* NeedArrow(TECArrowDirection direction);
     void Paint(TQVCanvas& canvas);
     void ChildrenChanged();
+    // After a resize: scrolled-out content into the room that was freed.
+    void TakeBackFreedRoom();
 
     bool FHorzScroll = true;
     bool FVertScroll = true;

@@ -817,9 +817,13 @@ public:
     bool RemoveSoundEntry(int index);
     // The open dialog of the sound commands and the sound list (a file
     // name, empty when cancelled): ChooseSoundFile when set (the tests),
-    // else a file dialog with the filter.
+    // else a file dialog with the filter, opened in SoundFolder; the folder
+    // of the file chosen is remembered for the next one.
     std::function<std::string(const std::string& filter)> ChooseSoundFile;
     std::string AskSoundFile(const std::string& filter);
+    // The sound dialogs' folder: the last sound's while it exists, else the
+    // user's music folder, else the documents folder, else home.
+    std::string SoundFolder() const;
     // The clip kind of a sound file by its extension (0 ".wav", 1 ".mp3"
     // and, when allowed, ".wma"); -1 for another file.
     static int SoundKindOf(const std::string& fileName, bool allowWma);

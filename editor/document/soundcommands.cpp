@@ -6,6 +6,7 @@
 #include "controls/buttons/charbutton.h"
 #include "controls/globals/globals.h"
 #include "controls/messageblock.h"
+#include "controls/settings/settingsstore.h"
 #include "controls/trackbar/imagetrack.h"
 #include "controls/trackbar/trackpictures.h"
 #include "editing/editing.h"
@@ -17,7 +18,10 @@
 #include "model/sound.h"
 #include "platform/base/streams.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +39,10 @@ constexpr const char* AudioFilter =
     "Sound files (*.wav *.snd *.au *.mp3);;MP3 files (*.mp3);;WAVE files (*.wav *.snd *.au);;All files (*)";
 constexpr const char* DefaultAddFilter =
     "Sound files (*.wav *.mp3 *.wma);;WAVE files (*.wav);;MP3 files (*.mp3);;All files (*)";
+
+// Where the sound dialogs remember the folder of the last sound chosen.
+constexpr const char* SoundFolderSection = "FFileEditor";
+constexpr const char* SoundFolderName = "SoundFolder";
 
 constexpr int ListButtonWidth = 128;
 constexpr int VolumeLeft = 208;
@@ -167,11 +175,29 @@ int TFFileEditor::SoundKindOf(const std::string& fileName, bool allowWma) {
     return -1;
 }
 
+std::string TFFileEditor::SoundFolder() const {
+    // The folder the last sound came from while it is there, else the
+    // user's music folder, the documents folder or the home folder.
+    const auto usable = [](const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); };
+    TQVSettingsStore* store = FHost.SettingsStore();
+    const QString last = store ? QString::fromStdString(store->ReadRegString(SoundFolderSection, SoundFolderName, "")) : QString();
+    if (usable(last)) return last.toStdString();
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (usable(music)) return music.toStdString();
+    const QString documents = QString::fromStdString(GetMyDocumentsPath());
+    if (usable(documents)) return documents.toStdString();
+    return QDir::homePath().toStdString();
+}
+
 std::string TFFileEditor::AskSoundFile(const std::string& filter) {
     if (ChooseSoundFile) return ChooseSoundFile(filter);
-    return QFileDialog::getOpenFileName(FHost.DialogParent(), QString(), QString(), QString::fromStdString(filter),
-                                        nullptr, QFileDialog::DontUseNativeDialog)
-        .toStdString();
+    const QString file =
+        QFileDialog::getOpenFileName(FHost.DialogParent(), QString(), QString::fromStdString(SoundFolder()),
+                                     QString::fromStdString(filter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!file.isEmpty())
+        if (TQVSettingsStore* store = FHost.SettingsStore())
+            store->WriteRegString(SoundFolderSection, SoundFolderName, QFileInfo(file).absolutePath().toStdString());
+    return file.toStdString();
 }
 
 // --- the commands ----------------------------------------------------------------------------------

@@ -154,14 +154,16 @@ void TFNotes::ArrangeRows() {
     columns.push_back({{{CBHandUp}}, {{CBHandDown}}});
     columns.push_back({{{CBStopped}}});
 
+    // The row keeps the place it is scrolled to (the content lies that far
+    // left of and above its start).
     const int scrollX = SPNotes->HorzOffset();
     const int scrollY = SPNotes->VertOffset();
-    int x = 2 + scrollX;
+    int x = 2 - scrollX;
     for (const TGroup& group : columns) {
-        const QSize size = PlaceGroup(group, x, 2 + scrollY);
+        const QSize size = PlaceGroup(group, x, 2 - scrollY);
         if (!size.isEmpty()) x += size.width() + 1;
     }
-    FContentWidth = CBStopped->x() - scrollX + CBStopped->width() + SPNotes->x() + 9;
+    FContentWidth = CBStopped->x() + scrollX + CBStopped->width() + SPNotes->x() + 9;
 }
 
 void TFNotes::ArrangeColumns() {
@@ -221,10 +223,10 @@ void TFNotes::ArrangeColumns() {
 
     const int scrollX = SPNotes->HorzOffset();
     const int scrollY = SPNotes->VertOffset();
-    int y = scrollY;
+    int y = -scrollY;
     int widest = 0;
     for (const TRow& row : rows) {
-        int x = 2 + scrollX;
+        int x = 2 - scrollX;
         int height = 0;
         for (const TGroup& group : row) {
             const QSize size = PlaceGroup(group, x, y);
@@ -232,10 +234,10 @@ void TFNotes::ArrangeColumns() {
             x += size.width() + 1;
             height = std::max(height, size.height());
         }
-        widest = std::max(widest, x - scrollX);
+        widest = std::max(widest, x + scrollX);
         if (height > 0) y += height + 1;
     }
-    FContentHeight = CBStopped->y() - scrollY + CBStopped->height() + SPNotes->y() + 26;
+    FContentHeight = CBStopped->y() + scrollY + CBStopped->height() + SPNotes->y() + 26;
     // The drum name's width, or the widest row where that is wider (its
     // buttons would be cut off).
     FContentWidth = std::max(CBDrumName->width(), widest + 1);

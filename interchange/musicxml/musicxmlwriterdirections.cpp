@@ -11,6 +11,7 @@
 #include "model/part.h"
 #include "model/qvtypes.h"
 #include "model/score.h"
+#include "model/tempoaction.h"
 
 #include <algorithm>
 
@@ -146,8 +147,10 @@ void TMusicXMLWriter::WriteWords(pugi::xml_node measure, const TQVLyric& text, c
     std::string data;
     if (text.Action && text.Action->Kind == 5) {
         Attr(Child(direction, "sound"), "fine", "yes");
-    } else if (text.Action && text.Action->Kind == 2 && text.Action->PassCount > 0) {
-        Attr(Child(direction, "sound"), "tempo", text.Action->PassCount);
+    } else if (const auto tempo = TempoActionOf(text); tempo && (!tempo->Absolute() || tempo->Value > 0)) {
+        // The text's own tempo; a change relative to the tempo before has
+        // none to write.
+        if (tempo->Absolute()) Attr(Child(direction, "sound"), "tempo", tempo->Value);
     } else if (FScore.GetTerm(1, text.Lines, value1, value2, data) > 0) {
         Attr(Child(direction, "sound"), "dynamics", std::max(value1, 0));
     } else {

@@ -12,14 +12,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QProcess>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,12 +31,12 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 namespace qv {
@@ -83,6 +85,11 @@ bool MessageBox(QWidget* form, const std::string& text, bool question) {
     return false;
 }
 
+// How long the desktop's opener may run before its end says nothing more: it
+// runs as long as the player when it starts the player itself, and a
+// player that played a while and then ended with an error did open it.
+constexpr qint64 OpenerGraceMs = 10000;
+
 // Copies a file into the target through a complete new file.
 void CopyFileReplacing(const std::string& from, const std::string& target) {
     QFile source(QString::fromStdString(from));
@@ -113,6 +120,39 @@ TQVMp3Options ExportAudioMp3Options(bool cbr, const std::string& bitRate, const 
 TQVExportAudioSettings& ExportAudioSettings() {
     static TQVExportAudioSettings settings;
     return settings;
+}
+
+void OpenWithDesktop(const std::string& fileName, std::function<void()> failed) {
+    // The desktop's opener says by its exit code whether a program took the
+    // file; none on the path opens nothing.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (failed) failed();
+        return;
+    }
+    // The process outlives the dialog (closing it must not end the player
+    // the opener waits for); it goes when it ends.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({QString::fromStdString(fileName)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, started, failed](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || code != 0) && started->elapsed() < OpenerGraceMs &&
+                             failed)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        process->deleteLater();
+        if (failed) failed();
+    });
+    process->start();
 }
 
 void SetExportAudioHooks(TQVExportAudioHooks hooks) {
@@ -448,10 +488,17 @@ void TFExportAudio::BBStopClick() {
 
 void TFExportAudio::BBOpenClick() {
     if (FTarget.empty()) return;
+    const std::string target = FTarget;
+    QPointer<TFExportAudio> self(this);
+    const auto failed = [self, target] {
+        if (self) MessageBox(self, Replace(ExportAudioText(eaOpenFailed), "%1", target), false);
+    };
     const TQVExportAudioHooks hooks = Hooks();
-    const bool opened = hooks.OpenFile ? hooks.OpenFile(FTarget)
-                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FTarget)));
-    if (!opened) MessageBox(this, Replace(ExportAudioText(eaOpenFailed), "%1", FTarget), false);
+    if (hooks.OpenFile) {
+        if (!hooks.OpenFile(target)) failed();
+        return;
+    }
+    OpenWithDesktop(target, failed);
 }
 
 void TFExportAudio::StopWorker() {

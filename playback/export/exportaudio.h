@@ -81,6 +81,11 @@ struct TQVExportAudioHooks {
 };
 void SetExportAudioHooks(TQVExportAudioHooks hooks);
 
+// Opens a file with the desktop's opener (xdg-open) without waiting for it;
+// `failed` runs on the main thread when there is no opener, it does not
+// start, or it soon ends with an error (no program took the file).
+void OpenWithDesktop(const std::string& fileName, std::function<void()> failed);
+
 // --- the work --------------------------------------------------------------------
 
 // A new temporary file in the user's cache folder, its name ending in

@@ -12,6 +12,7 @@
 #include "model/note.h"
 #include "model/playmute.h"
 #include "model/sound.h"
+#include "model/tempoaction.h"
 #include "platform/audio/clipplayer.h"
 #include "platform/base/clock.h"
 #include "scorewindow/window.h"
@@ -39,6 +40,13 @@ uint8_t DataByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 1
 // no row of its own, is the first row (-1).
 int DeviceOf(uint16_t word) { return static_cast<int8_t>(word & 0xFF); }
 
+// The ramp of a text's or user symbol's own tempo change, in counter units
+// (8 to a tick); 0 for every other item.
+int RecordTempoTransition(const TQVItem& item) {
+    const auto tempo = TempoActionOf(&item);
+    return tempo ? std::max(tempo->Ramp, 0) * 8 : 0;
+}
+
 } // namespace
 
 // --- the thread ----------------------------------------------------------------------
@@ -47,7 +55,7 @@ TQVSequencer::TQVSequencer(TQVWindow& window, const TQVThreadServices& services)
     : FWindow(window),
       FClock(services.Clock ? *services.Clock : SystemClock()),
       FClips(services.Clips),
-      FTempoTransition(services.TempoTransition) {
+      FTempoTransition(services.TempoTransition ? services.TempoTransition : RecordTempoTransition) {
     FLastProgram.fill(NoProgram);
     FRawProgram.fill(NoRawProgram);
 }

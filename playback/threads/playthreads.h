@@ -42,8 +42,8 @@ struct TQVThreadServices {
     TQVClipPlayer* Clips = nullptr; // nil: sound items stay silent
     // The transition length of a gradual tempo change (a tempo mark, or a
     // term's tempo action) in counter units, 8 to a tick; 0 an immediate
-    // change. The score keeps no such length yet: without a function every
-    // change is immediate.
+    // change. Without a function: the ramp of a text's or user symbol's own
+    // tempo change (its action record); tempo marks keep no ramp.
     std::function<int(const TQVItem& item)> TempoTransition;
 };
 

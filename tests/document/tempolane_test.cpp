@@ -7,7 +7,11 @@
 
 #include "model/column.h"
 #include "model/columnlayout.h"
+#include "model/lyric.h"
 #include "model/mark.h"
+#include "model/tempoaction.h"
+#include "model/termdata.h"
+#include "model/usersymbol.h"
 
 #include <QScrollBar>
 
@@ -122,6 +126,118 @@ TEST(TempoLane, ClickMovesTheCursorAndDragsSetTheTempo) {
     EXPECT_EQ(f.lane->Entries()[1].Tempo, 121);
     for (int i = 0; i < 3; ++i) Key(f.lane, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(mark.ValueWord(), 124);
+}
+
+// A text's or user symbol's tempo: the change it carries in its action
+// record, else its term's. Dragging the level writes the record (made when
+// missing, kept absolute or relative as it is), dragging the end of the ramp
+// sideways lengthens the ramp; each is one undo step, and the column plays
+// the new tempo.
+TEST(TempoLane, TextsAndSymbolsTakeTheirTempoInTheirRecord) {
+    struct TCase {
+        const char* name;
+        bool symbol;
+        std::function<void(TQVItem&, TQVScore&)> carry; // what the item carries before
+        int tempo;                            // its tempo in the lane (basic 120)
+        TQVTempoAction written;               // the record after a drag 10 up
+    };
+    const TCase cases[] = {
+        {"a text's own absolute tempo", false, [](TQVItem& i, TQVScore&) { SetTempoAction(&i, {2, 112, 0}); }, 112, {2, 122, 0}},
+        {"a text's relative term",
+         false,
+         [](TQVItem&, TQVScore& score) {
+             // The score's term of the text's words: 20 slower.
+             auto term = std::make_unique<TQVTermData>();
+             term->SetValues(2, 1, -20);
+             score.Terms().push_back({"Tempo", std::move(term)});
+         },
+         100,
+         {0, -10, 0}},
+        {"a user symbol's relative change", true, [](TQVItem& i, TQVScore&) { SetTempoAction(&i, {0, 15, 0}); }, 135, {0, 25, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQVItem* item = nullptr;
+        TTempoScore f(3, [&](TQVScore& s) {
+            s.GetPiece(0)->SetTempo(120);
+            TQVMeasure* measure = s.GetPiece(0)->GetPart(0)->GetMeasure(1);
+            if (c.symbol) {
+                s.UserSymbols().push_back({"Faster", std::make_unique<TQVUserSymbol>()});
+                item = CreateItem(itUserSymbol, measure);
+                item->Data().SetU8(MarkRec::VoiceCode, 0);
+            } else {
+                item = CreateItem(itExpression, measure);
+                static_cast<TQVLyric*>(item)->Lines = {"Tempo"};
+            }
+            c.carry(*item, s);
+        });
+        TQVPiece& piece = *f.score.GetPiece(0);
+        ASSERT_EQ(f.lane->Entries().size(), 2u);
+        ASSERT_EQ(f.lane->Entries()[1].Source->Item, item);
+        EXPECT_EQ(f.lane->Entries()[1].Tempo, c.tempo);
+        EXPECT_EQ(piece.ColumnLayouts()[1]->Tempo, c.tempo);
+        const std::optional<TQVTempoAction> before = TempoActionOf(item);
+
+        // The level, 10 up.
+        f.lane->VertBar()->setValue(f.lane->Scaled(245 - c.tempo) - 40);
+        const QPoint grip = Level(*f.lane, 1);
+        Press(f.lane, grip);
+        ASSERT_TRUE(f.lane->Dragging());
+        Move(f.lane, grip - QPoint(0, 10));
+        Release(f.lane, grip - QPoint(0, 10));
+        const auto written = TempoActionOf(item);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->Mode, c.written.Mode);
+        EXPECT_EQ(written->Value, c.written.Value);
+        EXPECT_EQ(written->Ramp, 0);
+        EXPECT_EQ(f.lane->Entries()[1].Tempo, c.tempo + 10);
+        EXPECT_EQ(piece.ColumnLayouts()[1]->Tempo, c.tempo + 10) << "the column plays the new tempo";
+        EXPECT_EQ(f.score.GetUndoCount(), 1);
+
+        // The end of the ramp (at the change's start), 8 pixels to the
+        // right: 32 ticks at zoom 100.
+        const QPoint end = f.lane->LaneToClient(f.lane->Entries()[1].Rect).topLeft() + QPoint(2, 0);
+        Press(f.lane, end);
+        ASSERT_TRUE(f.lane->Dragging());
+        Release(f.lane, end + QPoint(8, 0));
+        EXPECT_EQ(TempoActionOf(item)->Ramp, 32);
+        EXPECT_EQ(TempoActionOf(item)->Value, c.written.Value) << "the tempo stays";
+        EXPECT_EQ(f.lane->Entries()[1].RampTicks, 32);
+        EXPECT_EQ(f.score.GetUndoCount(), 2);
+        // Kept in the file.
+        const uint8_t type = item->ItemType();
+        const auto firstOfType = [type](TQVScore& score) -> TQVItem* {
+            TQVMeasure* m = score.GetPiece(0)->GetPart(0)->GetMeasure(1);
+            for (int i = 0; i < m->GetItemCount(); ++i)
+                if (m->GetItem(i)->ItemType() == type) return m->GetItem(i);
+            return nullptr;
+        };
+        const auto copy = f.Reopened(c.symbol ? "symbol" : c.tempo == 112 ? "absolute" : "relative");
+        TQVItem* read = firstOfType(*copy);
+        ASSERT_NE(read, nullptr);
+        ASSERT_TRUE(TempoActionOf(read).has_value());
+        EXPECT_EQ(TempoActionOf(read)->Value, c.written.Value);
+        EXPECT_EQ(TempoActionOf(read)->Ramp, 32);
+
+        // Undone, the item carries what it carried before.
+        f.score.Undo(2);
+        f.lane->Fill(&f.score);
+        TQVItem* restored = firstOfType(f.score);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(TempoActionOf(restored).has_value(), before.has_value());
+        EXPECT_EQ(f.lane->Entries()[1].Tempo, c.tempo);
+        EXPECT_EQ(piece.ColumnLayouts()[1]->Tempo, c.tempo);
+    }
+}
+
+// A metronome mark keeps no ramp: a drag at its start moves its level.
+TEST(TempoLane, AMetronomeMarksStartDragsItsLevel) {
+    TTempoScore f(2, [](TQVScore& s) { AddMetronome(s, 1, 0, 2, 100, 0); });
+    f.lane->VertBar()->setValue(f.lane->Scaled(145) - 40);
+    const QPoint start = f.lane->LaneToClient(f.lane->Entries()[1].Rect).topLeft() + QPoint(2, 0);
+    Press(f.lane, start);
+    Release(f.lane, start - QPoint(0, 5));
+    EXPECT_EQ(f.lane->Entries()[1].Tempo, 105);
 }
 
 TEST(TempoLane, AProtectedScoreIsNotChanged) {

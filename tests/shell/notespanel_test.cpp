@@ -117,6 +117,55 @@ TEST_F(NotesPanelTest, ANarrowWindowScrollsThePaletteClearOfTheToolButtons) {
     }
 }
 
+// Scrolled to its end in a narrow window, the row stays there when the tab
+// is shown again, and follows the window when it is widened again: the freed room takes back the buttons scrolled out at
+// the left, and once all of them fit the row is at its start, without
+// arrows.
+TEST_F(NotesPanelTest, AWidenedWindowScrollsTheRowBack) {
+    auto& form = MakeForm();
+    ShowMainForm(form, 1000, 700);
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+    QApplication::processEvents();
+    qv::TFNotes* notes = form.NotesPalette();
+    ASSERT_NE(notes, nullptr);
+    qv::TECScrollPanel* row = notes->SPNotes;
+    const int clefAtStart = notes->CBClef->x();
+    const auto rightEnd = [&] { return notes->CBStopped->x() + notes->CBStopped->width(); };
+    const int contentWidth = rightEnd() - notes->CBInserted->x();
+    ASSERT_GT(rightEnd(), row->width()) << "the row is wider than its room";
+    for (int click = 0; click < 80 && row->ArrowShown(qv::TECArrowDirection::Right); ++click) {
+        QWidget* arrow = row->Arrow(qv::TECArrowDirection::Right);
+        QTest::mouseClick(arrow, Qt::LeftButton, Qt::NoModifier, arrow->rect().center());
+    }
+    ASSERT_GT(row->HorzOffset(), 0);
+    ASSERT_LT(notes->CBClef->x() + notes->CBClef->width(), 0) << "the clef button is scrolled out";
+    // Another tab and back: the row is laid out again where it was scrolled to.
+    const int endBefore = rightEnd();
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlSymbols));
+    QApplication::processEvents();
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+    QApplication::processEvents();
+    EXPECT_EQ(rightEnd(), endBefore);
+    EXPECT_FALSE(row->ArrowShown(qv::TECArrowDirection::Right));
+
+    // A little wider: the row's end stays at its right edge.
+    form.resize(form.width() + 60, form.height());
+    QApplication::processEvents();
+    ASSERT_GT(row->HorzOffset(), 0) << "the row still does not fit";
+    EXPECT_GE(rightEnd(), row->width() - 1) << "no free room right of the row's end";
+    EXPECT_TRUE(row->ArrowShown(qv::TECArrowDirection::Left));
+
+    // Wide enough for all of it: back at the start, no arrows.
+    form.resize(std::max(1900, form.width() + contentWidth), form.height());
+    QApplication::processEvents();
+    ASSERT_GE(row->width(), rightEnd() - notes->CBInserted->x()) << "the window is still too narrow";
+    EXPECT_EQ(row->HorzOffset(), 0);
+    EXPECT_EQ(notes->CBClef->x(), clefAtStart);
+    EXPECT_TRUE(notes->CBClef->isVisible());
+    EXPECT_FALSE(row->ArrowShown(qv::TECArrowDirection::Left));
+    EXPECT_FALSE(row->ArrowShown(qv::TECArrowDirection::Right));
+}
+
 TEST_F(NotesPanelTest, TheToolArmsTheWindowsOfTheActiveDocument) {
     const std::string first = WriteScore("first.sfd");
     const std::string second = WriteScore("second.sfd");

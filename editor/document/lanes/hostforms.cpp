@@ -409,7 +409,7 @@ void TQVLaneHostForm::SetLane(QWidget* lane) {
     FLane = lane;
     if (!lane) return;
     lane->setParent(this);
-    lane->setGeometry(rect());
+    lane->setGeometry(contentsRect());
     // The keys reach the main form first (not in the lyric window).
     if (FKind != TQVLaneKind::lkLyrics) lane->installEventFilter(this);
     lane->show();
@@ -474,11 +474,21 @@ void TQVLaneHostForm::StoreRectangle() {
 }
 
 void TQVLaneHostForm::PlaceControls() {
-    if (FLane) FLane->setGeometry(rect());
-    PButtons->move(PanelLeftOf(FKind), height() - PButtons->height());
+    // The client area: inside the frame the skin draws, when it draws one
+    // (its caption and borders are the contents margins).
+    const QRect client = contentsRect();
+    if (FLane) FLane->setGeometry(client);
+    PButtons->move(client.left() + PanelLeftOf(FKind), client.bottom() + 1 - PButtons->height());
     PButtons->raise();
-    PRotate->move(width() - PRotate->width(), height() - PRotate->height());
+    PRotate->move(client.right() + 1 - PRotate->width(), client.bottom() + 1 - PRotate->height());
     PRotate->raise();
+}
+
+bool TQVLaneHostForm::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    // The skin coming or going changes the frame's margins.
+    if (event->type() == QEvent::ContentsRectChange && PButtons && PRotate) PlaceControls();
+    return result;
 }
 
 void TQVLaneHostForm::closeEvent(QCloseEvent* event) {

@@ -177,11 +177,17 @@ void TQVLane::CancelDrag() {
     unsetCursor();
 }
 
+void TQVLane::SetFeedbackLine(QPoint from, QPoint to) {
+    SetFeedback(QRect(from, to));
+    FFeedbackLine = true;
+}
+
 void TQVLane::SetFeedback(const QRect& r, int penWidth) {
     const int grow = std::max(FFeedbackPen, penWidth) + 1;
     const QRect old = FFeedback;
     FFeedback = r;
     FFeedbackPen = penWidth;
+    FFeedbackLine = false;
     if (!old.isNull()) update(old.normalized().adjusted(-grow, -grow, grow, grow));
     if (!r.isNull()) update(r.normalized().adjusted(-grow, -grow, grow, grow));
 }
@@ -209,7 +215,7 @@ void TQVLane::paintEvent(QPaintEvent* event) {
             buffer.setPen(QPen(Qt::white, FFeedbackPen));
             buffer.setBrush(Qt::NoBrush);
             const QRect f = FFeedback.normalized();
-            if (f.width() == 0 || f.height() == 0)
+            if (FFeedbackLine || f.width() == 0 || f.height() == 0)
                 buffer.drawLine(FFeedback.topLeft(), FFeedback.bottomRight());
             else
                 buffer.drawRect(f);

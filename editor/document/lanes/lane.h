@@ -114,6 +114,8 @@ protected:
     // height or width) in client pixels, drawn over the back buffer with a
     // white pen; an empty rectangle hides it.
     void SetFeedback(const QRect& r, int penWidth = 1);
+    // The feedback as a line from one point to another, sloped or not.
+    void SetFeedbackLine(QPoint from, QPoint to);
     void HideFeedback() { SetFeedback(QRect()); }
 
     void resizeEvent(QResizeEvent* event) override;
@@ -159,6 +161,7 @@ private:
     QImage FBuffer;
     QRect FFeedback;
     int FFeedbackPen = 1;
+    bool FFeedbackLine = false;
 };
 
 // The lane's colours are record colours (0x00BBGGRR).

@@ -9,6 +9,7 @@
 #include "model/mark.h"
 #include "model/movement.h"
 #include "model/score.h"
+#include "model/tempoaction.h"
 #include "model/types.h"
 #include "model/undo.h"
 #include "scorewindow/window.h"
@@ -32,6 +33,9 @@ constexpr uint8_t TempoSymbolType = 160;
 constexpr uint8_t QuarterBeat = 2;
 
 bool IsTempoMark(const TQVPositionEntry* slot) { return slot && slot->Item && slot->Item->ItemType() == itTempo; }
+
+// A ramp's width in lane units.
+int RampUnits(int ticks) { return ticks / TicksPerUnit; }
 
 } // namespace
 
@@ -69,6 +73,7 @@ void TQVTempoEditor::Fill(TQVScore* score) {
 void TQVTempoEditor::Clear() {
     CancelDrag();
     FLevelDrag = false;
+    FRampDrag = false;
     FMeasures.clear();
     FEntries.clear();
     FActiveIndex = -1;
@@ -89,6 +94,7 @@ void TQVTempoEditor::AddTempoItem(TQVPositionEntry* slot, int tempo) {
     if (slot) {
         entry.Tick = slot->Tick;
         entry.MeasureIndex = static_cast<int>(slot->ColumnIndex);
+        if (const auto tempo = TempoActionOf(slot->Item)) entry.RampTicks = std::max(tempo->Ramp, 0);
         FEntries.push_back(entry);
     } else {
         entry.Tempo = tempo;
@@ -241,12 +247,14 @@ void TQVTempoEditor::PaintLane(QPainter& p, const QRect& clip) {
         if (r.right() < clip.left() - 1 || r.left() > clip.right() + 1) continue;
         const bool marked = e.Selected || i == FActiveIndex;
         p.setPen(QPen(marked ? QColor(Qt::red) : FFocused ? LaneColor(0x800000) : QColor(Qt::gray)));
-        if (i > 0) p.drawLine(r.left(), LaneToClient(FEntries[i - 1].Rect).top(), r.left(), r.top());
-        p.drawLine(r.left(), r.top(), r.right() + 1, r.top());
+        // The ramp from the tempo before, then the level.
+        const int rampEnd = r.left() + Scaled(RampUnits(e.RampTicks));
+        if (i > 0) p.drawLine(r.left(), LaneToClient(FEntries[i - 1].Rect).top(), rampEnd, r.top());
+        p.drawLine(rampEnd, r.top(), std::max(rampEnd, r.right() + 1), r.top());
         const int half = std::max(1, FZoom * 3 / 100);
         p.setPen(Qt::red);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(r.left() - half, r.top() - half, 2 * half, 2 * half);
+        p.drawRect(rampEnd - half, r.top() - half, 2 * half, 2 * half);
     }
     // The score cursor's line.
     if (FCursorMeasure >= 0 && FCursorMeasure < static_cast<int>(FMeasures.size())) {
@@ -260,13 +268,46 @@ void TQVTempoEditor::PaintLane(QPainter& p, const QRect& clip) {
 
 // --- edits, mouse and keys -----------------------------------------------------------
 
+bool TQVTempoEditor::HasRecord(int index) const {
+    return index > 0 && index < static_cast<int>(FEntries.size()) && FEntries[index].Source &&
+           CarriesTempoAction(FEntries[index].Source->Item);
+}
+
+void TQVTempoEditor::WriteTempoAction(int index, int value, int ramp) {
+    TTempoEntry& e = FEntries[index];
+    TQVItem* item = e.Source->Item;
+    TQVTempoAction tempo = TempoActionOf(item).value_or(TQVTempoAction{});
+    if (tempo.Value == value && tempo.Ramp == ramp && TempoActionOf(item)) return;
+    tempo.Value = value;
+    tempo.Ramp = ramp;
+    {
+        TQVEditFrame frame(*FScore, UndoKind::ItemProperties);
+        if (frame.Refused()) return;
+        frame.SaveItem(item);
+        SetTempoAction(item, tempo);
+        // The tempo goes on from here: every later column plays it.
+        frame.Touched(0);
+        WhileSyncing([&] { frame.Finish(); });
+    }
+    const int active = FActiveIndex;
+    Fill(FScore);
+    SetActiveIndex(active);
+}
+
 void TQVTempoEditor::ChangeTempo(int index, int d) {
     TQVWindow* window = LaneWindow(FScore);
     TQVPiece* piece = window ? window->GetCurrentPiece() : nullptr;
     if (!piece || index < 0 || index >= static_cast<int>(FEntries.size())) return;
     const TTempoEntry& e = FEntries[index];
     const int tempo = std::clamp(e.Tempo + d, MinTempo, MaxTempo);
-    if (e.Source && !IsTempoMark(e.Source)) return; // texts keep their own record
+    if (e.Source && !IsTempoMark(e.Source)) {
+        // A text or symbol: its record's value, the tempo itself or the
+        // change from the tempo before.
+        if (!HasRecord(index)) return;
+        const TQVTempoAction action = TempoActionOf(e.Source->Item).value_or(TQVTempoAction{});
+        WriteTempoAction(index, action.Absolute() ? tempo : tempo - FEntries[index - 1].Tempo, action.Ramp);
+        return;
+    }
     {
         TQVEditFrame frame(*FScore, UndoKind::ItemProperties);
         if (frame.Refused()) return;
@@ -284,13 +325,23 @@ void TQVTempoEditor::ChangeTempo(int index, int d) {
             mark.Data().SetU8(MarkRec::Value, QuarterBeat);
             mark.Data().SetU8(MarkRec::ViewFlags, mark.Data().U8(MarkRec::ViewFlags) & ~0x30);
             mark.Data().SetU16(MarkRec::ValueWord, static_cast<uint16_t>(tempo));
-            frame.Touched(window->FCursorPage);
+            frame.Touched(0);
         }
         WhileSyncing([&] { frame.Finish(); });
     }
     const int active = FActiveIndex;
     Fill(FScore);
     SetActiveIndex(active);
+}
+
+void TQVTempoEditor::ChangeRamp(int index, int units) {
+    if (!HasRecord(index) || units == 0) return;
+    const TTempoEntry& e = FEntries[index];
+    const auto action = TempoActionOf(e.Source->Item);
+    // A new record keeps the tempo the item plays now.
+    const int value = action ? action->Value : e.Tempo - FEntries[index - 1].Tempo;
+    const int ramp = std::clamp((action ? action->Ramp : 0) + units * TicksPerUnit, 0, 0x7FFF);
+    WriteTempoAction(index, value, ramp);
 }
 
 void TQVTempoEditor::IncTempo() { ChangeTempo(FActiveIndex, 1); }
@@ -317,13 +368,28 @@ void TQVTempoEditor::MoveWindowCursor(int measure, int tick) {
 }
 
 void TQVTempoEditor::UpdateFeedback() {
-    if (!FLevelDrag || FActiveIndex < 0) {
+    if ((!FLevelDrag && !FRampDrag) || FActiveIndex < 0 || FActiveIndex >= static_cast<int>(FEntries.size())) {
         HideFeedback();
         return;
     }
-    const QRect r = LaneToClient(FEntries[FActiveIndex].Rect);
+    const TTempoEntry& e = FEntries[FActiveIndex];
+    const QRect r = LaneToClient(e.Rect);
+    if (FRampDrag) {
+        // The ramp from the tempo before to the end where the mouse has it.
+        const int before = LaneToClient(FEntries[FActiveIndex - 1].Rect).top();
+        const int end = r.left() + Scaled(RampUnits(e.RampTicks)) + FDragAt.x() - FDragStart.x();
+        SetFeedbackLine(QPoint(r.left(), before), QPoint(std::max(end, r.left()), r.top()));
+        return;
+    }
     const int y = r.top() + FDragAt.y() - FDragStart.y();
     SetFeedback(QRect(QPoint(r.left(), y), QPoint(r.right() + 1, y)));
+}
+
+bool TQVTempoEditor::AtRampEnd(int index, QPoint p) const {
+    if (!HasRecord(index)) return false;
+    const QRect r = LaneToClient(FEntries[index].Rect);
+    const int end = r.left() + Scaled(RampUnits(FEntries[index].RampTicks));
+    return p.x() >= end - GripPixels && p.x() < end + GripPixels;
 }
 
 void TQVTempoEditor::mousePressEvent(QMouseEvent* event) {
@@ -346,9 +412,10 @@ void TQVTempoEditor::mousePressEvent(QMouseEvent* event) {
     }
     const QRect r = LaneToClient(FEntries[hit].Rect);
     if (std::abs(pos.y() - r.top()) < GripPixels) {
-        // Near the ramp's end (every ramp is 0 ticks) the drag would change
-        // the ramp, which the score does not keep: only the level drags.
-        FLevelDrag = hit == 0 || std::abs(pos.x() - r.left()) >= GripPixels;
+        // At the ramp's end of a change with a ramp the end moves sideways;
+        // elsewhere the level moves.
+        FRampDrag = AtRampEnd(hit, pos);
+        FLevelDrag = !FRampDrag;
         FDragging = true;
         FDragStart = FDragAt = pos;
         UpdateFeedback();
@@ -364,7 +431,7 @@ void TQVTempoEditor::mouseMoveEvent(QMouseEvent* event) {
     }
     const int hit = HitTest(pos);
     if (hit >= 0 && std::abs(pos.y() - LaneToClient(FEntries[hit].Rect).top()) < GripPixels)
-        setCursor(Qt::SizeVerCursor);
+        setCursor(AtRampEnd(hit, pos) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
     else
         unsetCursor();
 }
@@ -374,10 +441,13 @@ void TQVTempoEditor::mouseReleaseEvent(QMouseEvent* event) {
     FDragging = false;
     HideFeedback();
     const bool level = FLevelDrag;
+    const bool ramp = FRampDrag;
     FLevelDrag = false;
-    if (!level) return;
+    FRampDrag = false;
+    const QPoint pos = event->position().toPoint();
     try {
-        ChangeTempo(FActiveIndex, (FDragStart.y() - event->position().toPoint().y()) * 100 / FZoom);
+        if (level) ChangeTempo(FActiveIndex, (FDragStart.y() - pos.y()) * 100 / FZoom);
+        else if (ramp) ChangeRamp(FActiveIndex, (pos.x() - FDragStart.x()) * 100 / FZoom);
     } catch (const std::exception&) {
     }
 }

@@ -1,10 +1,13 @@
 // The tempo lane: the tempo curve of the active piece over its measures, a
 // step line from the piece's basic tempo changing at every metronome mark
-// and every text or mark that carries a tempo change, with a scale at the
-// left and a line at the score cursor. A level is dragged up or down (or
-// stepped by one with IncTempo / DecTempo): the basic tempo and metronome
-// marks change, each change one undo step, within 1..512. Texts and marks
-// that carry a tempo change are shown; their drags change nothing.
+// and every text or user symbol that carries a tempo change, each reached
+// over its ramp, with a scale at the left and a line at the score cursor.
+// A level is dragged up or down (or stepped by one with IncTempo /
+// DecTempo): the basic tempo, a metronome mark, or the tempo change a text
+// or user symbol carries in its action record (made when it has none) is
+// set, within 1..512. The end of a text's or symbol's ramp is dragged
+// sideways (metronome marks and the basic tempo have no ramp). Each change
+// is one undo step.
 #pragma once
 
 #include "editor/document/lanes/lane.h"
@@ -31,6 +34,9 @@ public:
         int Tick = 0;
         int MeasureIndex = 0;
         int Tempo = 0;
+        // The ticks over which the change is reached (a text's or user
+        // symbol's record; 0 for the others).
+        int RampTicks = 0;
         bool Selected = false;
         TQVLaneRect Rect;
     };
@@ -76,13 +82,27 @@ private:
     int FCursorMeasure = -1;
     int FCursorTick = 0;
     bool FLevelDrag = false;
+    bool FRampDrag = false;
     QPoint FDragStart;
     QPoint FDragAt;
 
     int HitTest(QPoint p) const;
-    // The active entry's tempo changed by d, kept within 1..512: the basic
-    // tempo or a metronome mark; one undo step, the relayout and a refill.
+    // The entry's tempo changed by d, kept within 1..512: the basic tempo, a
+    // metronome mark (then a quarter at the new tempo), or a text's or
+    // symbol's tempo action (its value: the tempo, or the change from the
+    // entry before for a relative one); one undo step, the relayout and a
+    // refill.
     void ChangeTempo(int index, int d);
+    // The ramp of a text's or symbol's tempo change lengthened by `units`
+    // lane units (4 ticks each), kept at 0 or more; the same steps.
+    void ChangeRamp(int index, int units);
+    // Saves and writes an entry's text or symbol tempo action, relays out
+    // and refills.
+    void WriteTempoAction(int index, int value, int ramp);
+    // The entry's item can carry a tempo action (and so a ramp).
+    bool HasRecord(int index) const;
+    // A point within reach of the end of the entry's ramp (only where it has one).
+    bool AtRampEnd(int index, QPoint p) const;
     void MoveWindowCursor(int measure, int tick);
     void UpdateFeedback();
 };

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -274,6 +275,49 @@ TEST_F(ExportAudio, FormExportsAnMp3ThatDecodesToTheLengthOfTheRender) {
         } else {
             ASSERT_EQ(said.size(), 1u);
             EXPECT_NE(said[0].find(Path("short.mp3")), std::string::npos) << said[0];
+        }
+    }
+
+    // Without an opener of its own the dialog asks the desktop's (the first
+    // xdg-open on the path): one that fails, or none at all, gets a message
+    // naming the file; one that opens it none.
+    const QByteArray path = qgetenv("PATH");
+    struct TOpener {
+        const char* name;
+        const char* script; // nil: no opener on the path
+        bool message;
+    };
+    for (const TOpener opener : {TOpener{"fails", "#!/bin/sh\nexit 4\n", true}, TOpener{"opens", "#!/bin/sh\nexit 0\n", false},
+                                 TOpener{"missing", nullptr, true}}) {
+        SCOPED_TRACE(opener.name);
+        const std::string folder = Path(std::string("opener-") + opener.name);
+        std::filesystem::create_directories(folder);
+        if (opener.script) {
+            const std::string script = folder + "/xdg-open";
+            std::ofstream(script) << opener.script;
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+            qputenv("PATH", QByteArray::fromStdString(folder) + ":" + path);
+        } else {
+            qputenv("PATH", QByteArray::fromStdString(folder));
+        }
+        std::vector<std::string> said;
+        KeepMessages(said);
+        form.BBOpen->click();
+        // The opener runs as a process of the application; its end comes
+        // back through the event loop.
+        const auto running = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !QCoreApplication::instance()->findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+        };
+        QDeadlineTimer deadline(10000);
+        while (running() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(running());
+        qputenv("PATH", path);
+        if (opener.message) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find(Path("short.mp3")), std::string::npos) << said[0];
+        } else {
+            EXPECT_TRUE(said.empty());
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include "model/midievent.h"
 #include "model/sound.h"
+#include "model/tempoaction.h"
+#include "model/usersymbol.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
@@ -179,6 +181,39 @@ TEST(PlayThread, AGradualTempoChangeReachesItsTargetOverItsLength) {
     // Past the change the tempo is the target's.
     EXPECT_NEAR(ons[6].Time - ons[5].Time, Ticks(128, 60), 1e-6);
     EXPECT_NEAR(f.window->FPlayTempo, 60, 1e-9);
+}
+
+// A text's or user symbol's own tempo change (its action record) reaches its
+// tempo over the record's ramp without a transition function of the thread.
+TEST(PlayThread, ATextsTempoRecordRampsToItsTempo) {
+    for (const bool symbol : {false, true}) {
+        SCOPED_TRACE(symbol ? "user symbol" : "text");
+        TPlayWindow f(2);
+        f.s.Quarters(0, 2);
+        TQVItem* item = nullptr;
+        if (symbol) {
+            f.s.score.UserSymbols().push_back({"Slower", std::make_unique<TQVUserSymbol>()});
+            auto* mark = f.s.Mark(itUserSymbol, f.s.Measure(0, 1), 0);
+            mark->Data().SetU8(MarkRec::VoiceCode, 0);
+            item = mark;
+        } else {
+            auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, f.s.Measure(0, 1)));
+            text->Lines = {"Slower"};
+            item = text;
+        }
+        // An absolute 60 over 64 ticks.
+        ASSERT_TRUE(SetTempoAction(item, {1, 60, 64}));
+        f.Show();
+        f.Play();
+        const auto ons = f.NoteOns();
+        ASSERT_EQ(ons.size(), 8u);
+        EXPECT_DOUBLE_EQ(ons[4].Time, Ticks(512));
+        const double beat = ons[5].Time - ons[4].Time;
+        EXPECT_GT(beat, Ticks(128, 120));
+        EXPECT_LT(beat, Ticks(128, 60));
+        EXPECT_NEAR(ons[6].Time - ons[5].Time, Ticks(128, 60), 1e-6);
+        EXPECT_NEAR(f.window->FPlayTempo, 60, 1e-9);
+    }
 }
 
 TEST(PlayThread, AFermataHoldsThePositionWhileNotesCountDown) {
