@@ -971,6 +971,32 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
             moved = true;
         }
     }
+    // The syllables of the verse placed before (typed earlier, laid out
+    // since) join the line the ones placed here moved down to: a first
+    // syllable whose note's stem is short does not stay above the line its
+    // verse goes on with.
+    for (const TPlacedSyllable& placed : syllables) {
+        if (placed.Moved <= 0) continue;
+        const int32_t line = placed.Lyric->GetOffsetY(vs);
+        for (size_t c = 0; c < columns; ++c) {
+            TQVColumnLayout* column = system.Columns[c];
+            if (!column) continue;
+            for (TQVCalcItem* item : column->LyricItems) {
+                auto* other = item ? As<TQVLyric, TItemClass::Lyric>(item->Item) : nullptr;
+                if (!other || other == placed.Lyric || other->ItemType() != itLyric ||
+                    item->StaffRow != placed.Row || other->Data().U8(LyricRec::Verse) != placed.Verse ||
+                    item->Anchor != placed.Item->Anchor)
+                    continue;
+                const int32_t own = other->GetOffsetY(vs);
+                if (own >= line) continue;
+                const int64_t extra = RoundI32((line - own) * SystemScaleOf(system) / 100.0);
+                MoveBox(item->Rect, false, extra);
+                MoveBox(item->Rect2, false, extra);
+                other->SetOffsetY(vs, ClampI16(line));
+                moved = true;
+            }
+        }
+    }
     if (moved && ctx.Page && (ctx.AutoPlacedPage < 0 || ctx.Page->PageIndex < ctx.AutoPlacedPage))
         ctx.AutoPlacedPage = ctx.Page->PageIndex;
 }
