@@ -624,6 +624,7 @@ void RespaceColumn(PaginationContext& ctx) {
         else
             total = int64_t{c.ClefWidth} + c.KeyWidth + empty;
         c.Width = ClampU16(total);
+        c.CourtesyShown = 0;
         CountColumn(ctx);
         return;
     }
@@ -711,6 +712,7 @@ void RespaceColumn(PaginationContext& ctx) {
     }
     c.BodyWidth = ClampU16(body);
     c.Width = ClampU16(total);
+    c.CourtesyShown = 0;
     c.Spaced = true;
     CountColumn(ctx);
 }

@@ -763,3 +763,50 @@ TEST(DrawnMarks, MarksOfAFileKeepClearAsDrawn) {
         }
     }
 }
+
+// A key change from D major to B flat major at a system's start: the system
+// before ends with the courtesy key, the two naturals that cancel the
+// sharps and then the two flats of the new key, apart and before its last
+// bar line; the new system starts with the flats. The same change inside a
+// system shows the flats only after the bar line, behind the naturals.
+TEST(DrawnMarks, ACourtesyKeyAtTheSystemsEndShowsTheNewKey) {
+    for (const bool newSystem : {true, false}) {
+        SCOPED_TRACE(newSystem ? "at a system's start" : "inside a system");
+        std::string measures =
+            FirstMeasure(NoteXml("D5", 4, "whole"),
+                         "<key><fifths>2</fifths></key><clef><sign>G</sign><line>2</line></clef>") +
+            MeasureXml(2, NoteXml("E5", 4, "whole"));
+        measures += MeasureXml(3, std::string(newSystem ? "<print new-system=\"yes\"/>" : "") +
+                                      "<attributes><key><fifths>-2</fifths></key></attributes>" +
+                                      NoteXml("F5", 4, "whole"));
+        measures += MeasureXml(4, NoteXml("D5", 4, "whole"));
+        TDrawnFile file("drawn-courtesy-key.xml", OnePart(measures));
+        for (int zoom : {75, 100, 200}) {
+            SCOPED_TRACE(zoom);
+            const TDrawnPage page(file.Path, zoom);
+            const auto naturals = page.OnStaff(DrawnNaturalGlyph);
+            const auto flats = page.OnStaff(DrawnFlatGlyph);
+            ASSERT_EQ(naturals.size(), 2u);
+            ASSERT_EQ(flats.size(), 2u) << "the new key's flats";
+            const double end = page.BarLineAfter(naturals.back().Right);
+            ASSERT_LT(end, 1e9) << "a bar line after the naturals";
+            if (!newSystem) {
+                EXPECT_GT(flats.front().Left, end) << "no courtesy key inside a system";
+                continue;
+            }
+            EXPECT_GE(flats.front().Left - naturals.back().Right, page.StaffSpace() / 4)
+                << "the flats after the naturals";
+            // A key's flats stand their advance apart (their ink may touch).
+            EXPECT_GE(flats.back().Left - flats.front().Right, -page.StaffSpace() / 8);
+            EXPECT_GE(end - flats.back().Right, page.StaffSpace() / 4) << "before the system's last bar line";
+            // The next system starts with the new key.
+            const qv::TQVCalcPage& laid = *qv::LaidOutPage(*page.Score, 0);
+            ASSERT_GE(laid.Staves.size(), 2u) << "two systems";
+            const double top = laid.Staves[1]->Top * zoom / 800.0, bottom = laid.Staves[1]->Bottom * zoom / 800.0;
+            int next = 0;
+            for (const TDrawnBox& g : page.Glyphs)
+                next += g.Code == DrawnFlatGlyph && g.Bottom > top - 20 && g.Top < bottom + 20;
+            EXPECT_EQ(next, 2) << "the flats at the next system's start";
+        }
+    }
+}
