@@ -164,7 +164,9 @@ void ShiftHorizontal(const TQVCalcItem& item, const TQVCalcRect& rect, const TQV
         s.Left += x;
         s.Right += right;
         break;
-    case AnchorX::EndKey: Move(s, right - c->EndBarWidth - EndKeyRoom(*c) - c->EndTimeWidth); break;
+    case AnchorX::EndKey:
+        Move(s, right - c->EndBarWidth - EndKeyRoom(*c) - c->EndTimeWidth);
+        break;
     case AnchorX::EndClef:
         Move(s, right - c->EndBarWidth - EndKeyRoom(*c) - c->EndTimeWidth - c->EndClefWidth);
         break;

@@ -76,8 +76,8 @@ private:
     void UseMarkFont(const TQVMark& mark, size_t entry, bool italic = false);
 
     void KeySignature(TQVMark& mark);
-    void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd,
-                      TQVColumnLayout* record, int lead = 0, int keyWidth = 0);
+    void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd, TQVColumnLayout* record,
+                      int lead = 0, int keyWidth = 0);
     void TimeSignature(TQVMark& mark);
     void TempoMark(TQVMark& mark);
     void BarLine(TQVMark& mark);
@@ -364,7 +364,8 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
     auto earlierOf = [&](size_t& from, uint8_t flag) -> TQVCalcItem* {
         for (; from < count; ++from) {
             TQVCalcItem* c = record->Items[from].get();
-            if (c->Item == &mark && (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
+            if (c->Item == &mark &&
+                (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
                 return record->Items[from++].get();
         }
         return nullptr;

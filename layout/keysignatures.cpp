@@ -229,7 +229,8 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     auto earlierOf = [&](size_t& from, uint8_t flag) -> TQVCalcItem* {
         for (; from < count; ++from) {
             TQVCalcItem* c = standIn->Items[from].get();
-            if (c->Item == &mark && (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
+            if (c->Item == &mark &&
+                (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
                 return standIn->Items[from++].get();
         }
         return nullptr;
@@ -272,7 +273,8 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         k->Tick = mark.Position();
         k->Members.clear();
         k->Rect2 = {};
-        k->DrawFlags = static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
+        k->DrawFlags =
+            static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
         k->SizePercent = c->SizePercent;
         k->Span = mark.Position();
         k->Rect = {r.Right + gap, r.Top, r.Right + gap + keyWidth, r.Bottom};

@@ -4,6 +4,7 @@
 #include "layout/columnhelpers.h"
 #include "layout/layoutengine.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/page.h"
@@ -111,10 +112,13 @@ void ShowCourtesyKeys(PaginationContext& ctx) {
         const size_t count = std::min<size_t>(c->ItemCount, c->Items.size());
         for (size_t k = 0; k < count; ++k) {
             TQVCalcItem* item = c->Items[k].get();
-            if (!item || !(item->DrawFlags & KeyDrawFlag::Courtesy) || (item->DrawFlags & KeyDrawFlag::NeverShown))
+            if (!item || !item->Item || item->Item->ItemType() != itKeySignature ||
+                !(item->DrawFlags & KeyDrawFlag::Courtesy) || (item->DrawFlags & KeyDrawFlag::NeverShown))
                 continue;
-            if (shown) item->Flags &= static_cast<uint8_t>(~CalcFlag::Hidden);
-            else item->Flags |= CalcFlag::Hidden;
+            if (shown)
+                item->Flags &= static_cast<uint8_t>(~CalcFlag::Hidden);
+            else
+                item->Flags |= CalcFlag::Hidden;
         }
     }
 }

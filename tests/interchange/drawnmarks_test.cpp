@@ -802,7 +802,8 @@ TEST(DrawnMarks, ACourtesyKeyAtTheSystemsEndShowsTheNewKey) {
             // The next system starts with the new key.
             const qv::TQVCalcPage& laid = *qv::LaidOutPage(*page.Score, 0);
             ASSERT_GE(laid.Staves.size(), 2u) << "two systems";
-            const double top = laid.Staves[1]->Top * zoom / 800.0, bottom = laid.Staves[1]->Bottom * zoom / 800.0;
+            const double top = laid.Staves[1]->Top * zoom / 800.0,
+                         bottom = laid.Staves[1]->Bottom * zoom / 800.0;
             int next = 0;
             for (const TDrawnBox& g : page.Glyphs)
                 next += g.Code == DrawnFlatGlyph && g.Bottom > top - 20 && g.Top < bottom + 20;
