@@ -154,7 +154,7 @@ void ShiftHorizontal(const TQVCalcItem& item, const TQVCalcRect& rect, const TQV
         // its end.
         const bool signs = (c->ClefWidth | c->KeyWidth | c->TimeWidth | c->RepeatStartWidth) != 0;
         const int32_t notesStart = signs ? AfterRegions(*c, 5) : x;
-        const int32_t notesEnd = right - c->EndBarWidth - c->EndKeyWidth - c->EndTimeWidth - c->EndClefWidth;
+        const int32_t notesEnd = right - c->EndBarWidth - EndKeyRoom(*c) - c->EndTimeWidth - c->EndClefWidth;
         Move(s, (notesStart + notesEnd + rect.Left - rect.Right) / 2);
         break;
     }
@@ -164,9 +164,11 @@ void ShiftHorizontal(const TQVCalcItem& item, const TQVCalcRect& rect, const TQV
         s.Left += x;
         s.Right += right;
         break;
-    case AnchorX::EndKey: Move(s, right - c->EndBarWidth - c->EndKeyWidth - c->EndTimeWidth); break;
+    case AnchorX::EndKey:
+        Move(s, right - c->EndBarWidth - EndKeyRoom(*c) - c->EndTimeWidth);
+        break;
     case AnchorX::EndClef:
-        Move(s, right - c->EndBarWidth - c->EndKeyWidth - c->EndTimeWidth - c->EndClefWidth);
+        Move(s, right - c->EndBarWidth - EndKeyRoom(*c) - c->EndTimeWidth - c->EndClefWidth);
         break;
     case AnchorX::KeyToEndTick:
         s.Left += AfterRegions(*c, 3);

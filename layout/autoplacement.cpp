@@ -852,10 +852,62 @@ bool LiftVoltasOver(PaginationContext& ctx, TQVCalcSystem& system, const TQVCalc
     return moved;
 }
 
+// The value bytes of the hairpins.
+constexpr uint8_t CrescendoValue = 50;
+constexpr uint8_t DiminuendoValue = 51;
+
+// A hairpin ends before the note it ends at: its end keeps a gap clear of
+// that note's stem and head where they reach its height (a stem down into a
+// crescendo under the staff), rather than running into them. It keeps at
+// least two staff spaces of length.
+void EndHairpinsBeforeTheirNotes(const PaginationContext& ctx, TQVCalcSystem& system) {
+    const TQVAnchorPage page = AnchorPageOf(ctx);
+    const int32_t gap = std::max<int32_t>(ctx.Score->FPlacementGap, 8);
+    const size_t columns = std::min<size_t>(system.ColumnCount, system.Columns.size());
+    for (size_t c = 0; c < columns; ++c) {
+        TQVColumnLayout* column = system.Columns[c];
+        if (!column) continue;
+        const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
+        for (size_t i = 0; i < count; ++i) {
+            TQVCalcItem* hairpin = column->Items[i].get();
+            if (!hairpin || hairpin->Kind != CalcKind::Element || !hairpin->Item || !hairpin->Row ||
+                hairpin->Item->ItemType() != itDynamic || (hairpin->Flags & CalcFlag::Hidden))
+                continue;
+            const auto* mark = As<const TQVMark, TItemClass::Mark>(hairpin->Item);
+            if (!mark || (mark->Value() != CrescendoValue && mark->Value() != DiminuendoValue)) continue;
+            const TQVCalcRect box = AnchoredRect(*hairpin, hairpin->Rect, page);
+            const int64_t shortest = 2 * int64_t{hairpin->Row->LineDistance};
+            int64_t end = box.Right;
+            for (size_t k = c; k < columns; ++k) {
+                const TQVColumnLayout* other = system.Columns[k];
+                if (!other) continue;
+                const size_t n = std::min<size_t>(other->ItemCount, other->Items.size());
+                for (size_t j = 0; j < n; ++j) {
+                    const TQVCalcItem* note = other->Items[j].get();
+                    if (!note || !note->Item || note->Item->ItemType() != itNote || note->Row != hairpin->Row ||
+                        (note->Kind != CalcKind::Stem && note->Kind != CalcKind::Element) ||
+                        (note->Flags & CalcFlag::Hidden))
+                        continue;
+                    const TQVCalcRect r = AnchoredRect(*note, note->Rect, page);
+                    // What stands at the hairpin's end, over its last two
+                    // spaces, and reaches its height.
+                    if (r.Left >= end || r.Right <= box.Left || int64_t{r.Left} < int64_t{box.Right} - shortest ||
+                        r.Top >= box.Bottom || r.Bottom <= box.Top)
+                        continue;
+                    if (int64_t{r.Left} - gap - box.Left < shortest) continue;
+                    end = int64_t{r.Left} - gap;
+                }
+            }
+            if (end < box.Right) hairpin->Rect.Right = ClampI32(int64_t{hairpin->Rect.Right} - (box.Right - end));
+        }
+    }
+}
+
 } // namespace
 
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
     if (!ctx.Score) return;
+    EndHairpinsBeforeTheirNotes(ctx, system);
     const TQVViewStyle vs = ctx.EffectiveViewStyle;
     bool moved = false;
     // The syllables placed in this pass, with how far each moved.
@@ -880,7 +932,10 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
             const uint8_t type = element->ItemType();
             if (IsMarkType(type)) {
                 auto* mark = As<TQVMark, TItemClass::Mark>(element);
-                if (mark && IsPlacedMark(type)) {
+                // Tremolo strokes at a note cross its stem: they are not
+                // moved off it.
+                const bool acrossStem = type == itTremolo && mark && PlacedAtNote(*mark);
+                if (mark && IsPlacedMark(type) && !acrossStem) {
                     const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                     if (d != 0) mark->SetOffsetY(vs, ClampI16(int64_t{mark->GetOffsetY(vs)} + d));
                     moved = moved || d != 0;
@@ -969,6 +1024,32 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
             s.Lyric->SetOffsetY(vs, ClampI16(int64_t{s.Lyric->GetOffsetY(vs)} +
                                              RoundI32(static_cast<double>(extra) * 100.0 / SystemScaleOf(system))));
             moved = true;
+        }
+    }
+    // The syllables of the verse placed before (typed earlier, laid out
+    // since) join the line the ones placed here moved down to: a first
+    // syllable whose note's stem is short does not stay above the line its
+    // verse goes on with.
+    for (const TPlacedSyllable& placed : syllables) {
+        if (placed.Moved <= 0) continue;
+        const int32_t line = placed.Lyric->GetOffsetY(vs);
+        for (size_t c = 0; c < columns; ++c) {
+            TQVColumnLayout* column = system.Columns[c];
+            if (!column) continue;
+            for (TQVCalcItem* item : column->LyricItems) {
+                auto* other = item ? As<TQVLyric, TItemClass::Lyric>(item->Item) : nullptr;
+                if (!other || other == placed.Lyric || other->ItemType() != itLyric ||
+                    item->StaffRow != placed.Row || other->Data().U8(LyricRec::Verse) != placed.Verse ||
+                    item->Anchor != placed.Item->Anchor)
+                    continue;
+                const int32_t own = other->GetOffsetY(vs);
+                if (own >= line) continue;
+                const int64_t extra = RoundI32((line - own) * SystemScaleOf(system) / 100.0);
+                MoveBox(item->Rect, false, extra);
+                MoveBox(item->Rect2, false, extra);
+                other->SetOffsetY(vs, ClampI16(line));
+                moved = true;
+            }
         }
     }
     if (moved && ctx.Page && (ctx.AutoPlacedPage < 0 || ctx.Page->PageIndex < ctx.AutoPlacedPage))

@@ -376,6 +376,41 @@ void OrderLyricItems(ColumnLayoutContext& ctx) {
     }
 }
 
+void PlaceTempoAfterWords(ColumnLayoutContext& ctx) {
+    if (!ctx.Column) return;
+    auto& items = ctx.Column->Items;
+    const size_t count = std::min<size_t>(ctx.Column->ItemCount, items.size());
+    auto shown = [](const TQVCalcItem* c, uint8_t type) {
+        return c && c->Kind == CalcKind::Element && c->Item && c->Item->ItemType() == type &&
+               !(c->Flags & CalcFlag::Hidden);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        TQVCalcItem* tempo = items[i].get();
+        if (!shown(tempo, itTempo)) continue;
+        // About a word space of the tempo's text.
+        const int32_t space = std::max<int32_t>((tempo->Rect.Bottom - tempo->Rect.Top) / 6, 8);
+        // Words met further on may reach past ones met before: until none is met.
+        for (size_t pass = 0; pass <= count; ++pass) {
+            bool moved = false;
+            for (size_t k = 0; k < count; ++k) {
+                const TQVCalcItem* words = items[k].get();
+                if (!shown(words, itExpression) || words->Tick != tempo->Tick ||
+                    words->StaffObject != tempo->StaffObject || words->Anchor != tempo->Anchor)
+                    continue;
+                const TQVCalcRect& w = words->Rect;
+                TQVCalcRect& t = tempo->Rect;
+                if (w.Top >= t.Bottom || t.Top >= w.Bottom || w.Left >= t.Right || t.Left >= w.Right) continue;
+                const int32_t shift = w.Right + space - t.Left;
+                if (shift <= 0) continue;
+                t.Left += shift;
+                t.Right += shift;
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+}
+
 bool LayoutTimeSignatures(ColumnLayoutContext& ctx) {
     bool replaced = false;
     if (const TQVColumn* column = ctx.Piece->GetColumn(ctx.ColumnIndex))

@@ -39,6 +39,11 @@ void CollectColumnStaves(ColumnLayoutContext& ctx);
 // measure in the order of their items in the measure's item list.
 void OrderLyricItems(ColumnLayoutContext& ctx);
 
+// A tempo mark given at the tick of words on its own line ("Moderato" and a
+// quarter = 85 given apart) stands after the words, a word space on, as a
+// tempo mark with its own wording stands after it.
+void PlaceTempoAfterWords(ColumnLayoutContext& ctx);
+
 // The last step of the column: the column-level marks (LayoutTimeSignatures),
 // then, unless a repeat-end mark at the column's end stands in for them, a
 // bar line for each group of consecutive staves with the same group number.

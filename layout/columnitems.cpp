@@ -76,8 +76,8 @@ private:
     void UseMarkFont(const TQVMark& mark, size_t entry, bool italic = false);
 
     void KeySignature(TQVMark& mark);
-    void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd,
-                      TQVColumnLayout* record, int lead = 0);
+    void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd, TQVColumnLayout* record,
+                      int lead = 0, int keyWidth = 0);
     void TimeSignature(TQVMark& mark);
     void TempoMark(TQVMark& mark);
     void BarLine(TQVMark& mark);
@@ -303,7 +303,7 @@ void TColumnItems::KeySignature(TQVMark& mark) {
                         MakeNaturals(mark, previousItem, cancelWidth, false, &FRecord, clear + lead);
                         shift = clear + lead + cancelWidth;
                     } else {
-                        MakeNaturals(mark, previousItem, cancelWidth, true, record);
+                        MakeNaturals(mark, previousItem, cancelWidth, true, record, 0, width);
                     }
                 }
             }
@@ -350,7 +350,7 @@ void TColumnItems::KeySignature(TQVMark& mark) {
 // The naturals that cancel the previous key, on every shown staff: in this
 // column in front of the new key, or at the end of the previous column.
 void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd,
-                                TQVColumnLayout* record, int lead) {
+                                TQVColumnLayout* record, int lead, int keyWidth) {
     TQVColumnLayout* own = FCtx.Column;
     FCtx.Column = record;
     const uint16_t tick = mark.Position();
@@ -358,15 +358,19 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
     // At the end of the previous column, which keeps its place on its system:
     // when this column is laid out again without that one, the naturals an
     // earlier layout left there are used again rather than added once more.
-    size_t next = 0;
+    // The courtesy key after them (keyWidth) is found again the same way.
+    size_t next = 0, nextCourtesy = 0;
     const size_t count = atEnd ? std::min<size_t>(record->ItemCount, record->Items.size()) : 0;
-    auto earlier = [&]() -> TQVCalcItem* {
-        for (; next < count; ++next) {
-            TQVCalcItem* c = record->Items[next].get();
-            if (c->Item == &mark && (c->DrawFlags & 0x20)) return record->Items[next++].get();
+    auto earlierOf = [&](size_t& from, uint8_t flag) -> TQVCalcItem* {
+        for (; from < count; ++from) {
+            TQVCalcItem* c = record->Items[from].get();
+            if (c->Item == &mark &&
+                (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
+                return record->Items[from++].get();
         }
         return nullptr;
     };
+    auto earlier = [&] { return earlierOf(next, KeyDrawFlag::EndNaturals); };
     for (TQVStaff* staff : FCtx.Staves) {
         FCtx.Staff = staff;
         TQVCalcItem* c = earlier();
@@ -374,7 +378,7 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
         c->Anchor = (atEnd || tick != 0 ? AnchorX::EndKey : AnchorX::AfterClef) | AnchorY::Staff;
         c->Tick = tick;
         c->Members.clear();
-        if (atEnd) c->DrawFlags |= 0x20;
+        if (atEnd) c->DrawFlags |= KeyDrawFlag::EndNaturals;
         if (staff->Tablature()) {
             c->Flags |= CalcFlag::Hidden;
             c->Members.clear();
@@ -392,6 +396,22 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
             c->Rect = r;
             c->Members.assign(1, previousKey);
             c->Width = ClampU16(width);
+            if (atEnd && keyWidth > 0) {
+                // The new key after them, shown when the column ends its system.
+                TQVCalcItem* k = earlierOf(nextCourtesy, KeyDrawFlag::Courtesy);
+                k = k ? ReuseCalcItem(FCtx, k, &mark, false, true) : NewCalcItem(FCtx, &mark, false, true);
+                k->Anchor = AnchorX::EndKey | AnchorY::Staff;
+                k->Tick = tick;
+                k->Span = tick;
+                k->Members.clear();
+                k->Rect2 = {};
+                k->DrawFlags =
+                    static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
+                k->SizePercent = c->SizePercent;
+                k->Rect = {r.Right + gap, r.Top, r.Right + gap + keyWidth, r.Bottom};
+                k->Width = ClampU16(keyWidth);
+                k->Flags |= CalcFlag::Hidden;
+            }
         }
         if (TQVPart* part = staff->Part()) {
             mark.LayoutChannel = part->Channel();
@@ -399,6 +419,8 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
         }
     }
     if (atEnd) record->EndKeyWidth = std::max<uint16_t>(record->EndKeyWidth, ClampU16(gap + width));
+    if (atEnd && keyWidth > 0)
+        record->CourtesyKeyWidth = std::max<uint16_t>(record->CourtesyKeyWidth, ClampU16(gap + keyWidth));
     record->ItemsDone = record->ItemCount;
     FCtx.Column = own;
 }

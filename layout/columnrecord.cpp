@@ -307,6 +307,8 @@ void PrepareColumnLayout(ColumnLayoutContext& ctx) {
     c.RepeatStartWidth = 0;
     c.EndBarWidth = 0;
     c.EndKeyWidth = 0;
+    c.CourtesyKeyWidth = 0;
+    c.CourtesyShown = 0;
     c.EndTimeWidth = 0;
     c.EndClefWidth = 0;
     c.StartExtra = 0;

@@ -624,6 +624,7 @@ void RespaceColumn(PaginationContext& ctx) {
         else
             total = int64_t{c.ClefWidth} + c.KeyWidth + empty;
         c.Width = ClampU16(total);
+        c.CourtesyShown = 0;
         CountColumn(ctx);
         return;
     }
@@ -711,6 +712,7 @@ void RespaceColumn(PaginationContext& ctx) {
     }
     c.BodyWidth = ClampU16(body);
     c.Width = ClampU16(total);
+    c.CourtesyShown = 0;
     c.Spaced = true;
     CountColumn(ctx);
 }
@@ -810,8 +812,11 @@ public:
         canvas.SetFontSize(std::isfinite(points) && points > 0 ? points * 8.0 : role.Size * 8.0);
         canvas.SetFontStyle(earlier->Data().U8(LyricRec::FontStyle) & 0x0F);
         const bool hyphen = (later->Data().U8(LyricRec::ViewFlags) & 0x01) != 0;
+        // The hyphen or word space between them, and half a space more: drawn
+        // at a zoom, the letters' hinted advances run wider than measured
+        // here and would close the space.
         int64_t u = int64_t{e.Rect.Right} - l.Rect.Left - d + canvas.TextWidth(hyphen ? "-" : " ") +
-                    FCtx.Score->Settings().U16(ScoreRec::AfterSyllables);
+                    canvas.TextWidth(" ") / 2 + FCtx.Score->Settings().U16(ScoreRec::AfterSyllables);
         if (u <= 0) return false;
 
         if (FApart) {

@@ -223,15 +223,20 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     FCtx.Column = standIn;
     // Only the items laid out before this call: the ones made below for
     // earlier staves are not there to be taken again.
-    size_t next = 0;
+    // The courtesy key after them is found again the same way.
+    size_t next = 0, nextCourtesy = 0;
     const size_t count = std::min<size_t>(standIn->ItemCount, standIn->Items.size());
-    auto earlier = [&]() -> TQVCalcItem* {
-        for (; next < count; ++next) {
-            TQVCalcItem* c = standIn->Items[next].get();
-            if (c->Item == &mark && (c->DrawFlags & 0x20)) return standIn->Items[next++].get();
+    auto earlierOf = [&](size_t& from, uint8_t flag) -> TQVCalcItem* {
+        for (; from < count; ++from) {
+            TQVCalcItem* c = standIn->Items[from].get();
+            if (c->Item == &mark &&
+                (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
+                return standIn->Items[from++].get();
         }
         return nullptr;
     };
+    auto earlier = [&] { return earlierOf(next, KeyDrawFlag::EndNaturals); };
+    const int keyWidth = KeyWidth(mark, mark.Value(), mark.ExtraBlock(), false);
     for (int s = 0; s < FPart.GetStaffCount(); ++s) {
         TQVStaff* staff = FPart.GetStaff(s);
         if (!Shows(staff)) continue;
@@ -242,7 +247,7 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         c->Tick = mark.Position();
         c->Members.clear();
         c->Rect2 = {};
-        c->DrawFlags |= 0x20;
+        c->DrawFlags |= KeyDrawFlag::EndNaturals;
         if (Hidden(s, staff)) {
             c->Flags |= CalcFlag::Hidden;
             continue;
@@ -260,8 +265,25 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         c->Rect = r;
         c->Width = ClampU16(width);
         c->Members.assign(1, previousItem);
+
+        // The new key after them, shown when the column ends its system.
+        TQVCalcItem* k = earlierOf(nextCourtesy, KeyDrawFlag::Courtesy);
+        k = k ? ReuseCalcItem(FCtx, k, &mark, false, true) : NewCalcItem(FCtx, &mark, false, true);
+        k->Anchor = AnchorX::EndKey | AnchorY::Staff;
+        k->Tick = mark.Position();
+        k->Members.clear();
+        k->Rect2 = {};
+        k->DrawFlags =
+            static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
+        k->SizePercent = c->SizePercent;
+        k->Span = mark.Position();
+        k->Rect = {r.Right + gap, r.Top, r.Right + gap + keyWidth, r.Bottom};
+        k->Width = ClampU16(keyWidth);
+        k->Flags |= CalcFlag::Hidden;
     }
     standIn->EndKeyWidth = std::max<uint16_t>(standIn->EndKeyWidth, ClampU16(gap + width));
+    if (keyWidth > 0)
+        standIn->CourtesyKeyWidth = std::max<uint16_t>(standIn->CourtesyKeyWidth, ClampU16(gap + keyWidth));
     standIn->ItemsDone = standIn->ItemCount;
     FCtx.Column = own;
     return clear;
@@ -277,8 +299,11 @@ void TPartSign::HideColumnKey(const TQVStaff* staff) {
         const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
         for (size_t i = 0; i < count; ++i) {
             TQVCalcItem* c = column.Items[i].get();
-            if (c->Item == columnKey && c->StaffObject == staff && (!naturalsOnly || (c->DrawFlags & 0x20)))
+            if (c->Item == columnKey && c->StaffObject == staff &&
+                (!naturalsOnly || (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)))) {
                 c->Flags = CalcFlag::Hidden;
+                if (c->DrawFlags & KeyDrawFlag::Courtesy) c->DrawFlags |= KeyDrawFlag::NeverShown;
+            }
         }
     };
     hide(FColumn, false);

@@ -310,6 +310,7 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex, bool pastPie
 
     FlushPositionEntries(ctx);
     OrderLyricItems(ctx);
+    PlaceTempoAfterWords(ctx);
     LayoutBarlines(ctx);
 
     FinishColumn(ctx);

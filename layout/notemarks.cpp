@@ -318,12 +318,16 @@ void TNoteMark::Tremolo() {
         const int s = FSpace;
         const int height = RoundToI32(e * FCtx.Scale * c->SizePercent / 10000);
         const bool whole = note.Note->Duration() == 512;
+        // The strokes cross the stem: centred on it, at the head's right
+        // (stem up) or left edge (stem down).
+        const int stem = note.Up ? note.Right : note.Item->Rect.Left;
+        const int left = whole ? -(s / 2) : stem - s / 2;
         if (note.Up) {
-            r = {whole ? -(s / 2) : 0, -height, s, 0};
+            r = {left, -height, s, 0};
             MoveDown(r, oy + note.Top - 32);
             c->Rect2.Top = r.Top + 24;
         } else {
-            r = {whole ? -(s / 2) : -s, 0, s, height};
+            r = {left, 0, s, height};
             MoveDown(r, oy + note.Bottom + 32);
             c->Rect2.Top = r.Top + 32;
         }

@@ -22,7 +22,7 @@ int32_t StartRoom(const TQVColumnLayout& c) {
     return int32_t{c.ClefWidth} + c.KeyWidth + c.TimeWidth + c.StartGap + c.RepeatStartWidth;
 }
 int32_t EndRoom(const TQVColumnLayout& c) {
-    return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth + c.EndClefWidth;
+    return int32_t{c.EndBarWidth} + EndKeyRoom(c) + c.EndTimeWidth + c.EndClefWidth;
 }
 
 // Moves the ticks 1 to Last of a column left, each by its share of Amount

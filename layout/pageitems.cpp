@@ -611,7 +611,11 @@ void TPageItems::InstrumentName(TQVCalcItem& c, TQVLyric& name) {
     if (version < NameOffsetVersion && FPiece && FPiece->SystemLeftOffsets().Count() > 0 && x >= 0)
         setX(int64_t{x} - FPiece->SystemLeftOffsets().Get(0));
     if (x >= 0 && !aligned) {
-        setX(-int64_t{RoundI32(c.Rect.Right * 100.0 / p)} - 16 - AccoladeRoom(c, name));
+        // Half a staff space before the staff lines start (or the brace or
+        // bracket before them).
+        const int32_t space = c.Row && c.Row->LineDistance > 0 ? c.Row->LineDistance : 64;
+        const int32_t gap = std::max(16, RoundI32(space / 2 * 100.0 / p));
+        setX(-int64_t{RoundI32(c.Rect.Right * 100.0 / p)} - gap - AccoladeRoom(c, name));
         box(RoundI32(x * p / 100), RoundI32(name.GetOffsetY(vs) * p / 100));
     }
     if (version >= NameScaleVersion) {

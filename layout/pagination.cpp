@@ -4,6 +4,7 @@
 #include "layout/columnhelpers.h"
 #include "layout/layoutengine.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/page.h"
@@ -91,6 +92,37 @@ void PlaceSystemColumns(PaginationContext& ctx) {
     }
 }
 
+// The courtesy keys of a system's columns: the column that ends the system
+// shows the new key of the next column after the naturals that cancel the
+// old one, and takes its room; the others show none (their room given back
+// when an earlier pagination gave it).
+void ShowCourtesyKeys(PaginationContext& ctx) {
+    auto& records = ctx.Piece->ColumnLayouts();
+    const int end = std::min<int>(ctx.SystemEndColumn, static_cast<int>(records.size()));
+    for (int i = std::max(ctx.ColumnIndex, 0); i < end; ++i) {
+        TQVColumnLayout* c = records[static_cast<size_t>(i)].get();
+        if (!c) continue;
+        const bool shown = i == end - 1 && c->CourtesyKeyWidth > 0;
+        if (shown != (c->CourtesyShown != 0)) {
+            const int32_t w = shown ? c->CourtesyKeyWidth : -int32_t{c->CourtesyKeyWidth};
+            c->Width = ClampU16(int64_t{c->Width} + w);
+            c->Advance = ClampU16(int64_t{c->Advance} + w);
+            c->CourtesyShown = shown ? 1 : 0;
+        }
+        const size_t count = std::min<size_t>(c->ItemCount, c->Items.size());
+        for (size_t k = 0; k < count; ++k) {
+            TQVCalcItem* item = c->Items[k].get();
+            if (!item || !item->Item || item->Item->ItemType() != itKeySignature ||
+                !(item->DrawFlags & KeyDrawFlag::Courtesy) || (item->DrawFlags & KeyDrawFlag::NeverShown))
+                continue;
+            if (shown)
+                item->Flags &= static_cast<uint8_t>(~CalcFlag::Hidden);
+            else
+                item->Flags |= CalcFlag::Hidden;
+        }
+    }
+}
+
 // The systems of one page, until the page is full, the piece ends or a
 // break asks for a new page.
 void PlaceSystems(PaginationContext& ctx) {
@@ -117,6 +149,7 @@ void PlaceSystems(PaginationContext& ctx) {
             if (ctx.Piece == piece) break;
             continue;
         }
+        ShowCourtesyKeys(ctx);
 
         if (ScoreViews(ctx)) {
             for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) {

@@ -115,7 +115,10 @@ int FileSystemEnd(const PaginationContext& ctx) {
 bool TakesColumn(const PaginationContext& ctx) {
     if (ctx.ColumnIndex == ctx.SystemFirstColumn) return true;
     if (ctx.Page->PendingEmptyPages > 0 || ctx.PendingSystemBreak) return false;
-    const int width = ctx.Column ? ctx.Column->Width : 0;
+    // A column before a key change takes the room of the courtesy key it
+    // shows should it end the system.
+    const int width =
+        ctx.Column ? ctx.Column->Width + (ctx.Column->CourtesyShown ? 0 : ctx.Column->CourtesyKeyWidth) : 0;
     const bool fits = int64_t{ctx.CurrentX} + width < ctx.RightEdgeX;
     const int n = ctx.ColumnsTried;
     const int s = ctx.AlignStyle;

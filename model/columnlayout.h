@@ -114,6 +114,16 @@ constexpr uint8_t PageBreakSign = 191;
 constexpr uint8_t MeasureHandle = 246;   // a measure entry of one staff
 } // namespace CalcKind
 
+// Bits of a key signature's layout item's DrawFlags: the naturals that
+// cancel the old key at the previous column's end, the courtesy key after
+// them (shown when that column ends its system), and a courtesy key that
+// stays hidden (its staff hides it, or the part's key replaces it).
+namespace KeyDrawFlag {
+constexpr uint8_t EndNaturals = 0x20;
+constexpr uint8_t Courtesy = 0x40;
+constexpr uint8_t NeverShown = 0x80;
+} // namespace KeyDrawFlag
+
 // Bits of a layout item's Flags.
 namespace CalcFlag {
 constexpr uint8_t Hidden = 0x01;      // the staff or the column hides it; for a note only the head
@@ -334,6 +344,12 @@ struct TQVColumnLayout : TQVCalcOwner {
     uint16_t RepeatStartWidth = 0;
     uint16_t EndBarWidth = 0;
     uint16_t EndKeyWidth = 0;
+    // The room of the courtesy key at the column's end: the next column's
+    // new key, after the naturals that cancel the old one there, shown
+    // when the column ends its system (CourtesyShown: its room is in the
+    // width and the advance).
+    uint16_t CourtesyKeyWidth = 0;
+    uint8_t CourtesyShown = 0;
     uint16_t EndTimeWidth = 0;
     uint16_t EndClefWidth = 0;
     uint16_t EndExtra = 0;
@@ -381,6 +397,12 @@ struct TQVColumnLayout : TQVCalcOwner {
 private:
     std::vector<std::unique_ptr<TQVPositionEntry>> FSparePositions;
 };
+
+// The room of the key signs at a column's end: the naturals of the next
+// column's key, and its courtesy key when the column ends its system.
+inline int32_t EndKeyRoom(const TQVColumnLayout& c) {
+    return int32_t{c.EndKeyWidth} + (c.CourtesyShown ? c.CourtesyKeyWidth : 0);
+}
 
 inline TQVColumnLayout* TQVCalcItem::Column() const {
     return IsPageItem() ? nullptr : static_cast<TQVColumnLayout*>(Owner);

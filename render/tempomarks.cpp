@@ -60,10 +60,12 @@ void DrawTempoMark(TPageDrawContext& ctx, const TQVCalcItem& item) {
 
     if (!mark->Text.empty()) {
         const TQVFont font = useTextFont();
-        o = RoundPx(MeasureStringPx(ctx, mark->Text, font).Width());
+        // A word space between the wording and the beat note, as the
+        // layout measures the mark.
+        g.SetFont(font);
+        o = RoundPx(MeasureStringPx(ctx, mark->Text, font).Width() + g.TextWidthF(" "));
         if (brackets) o += ctx.Px2;
         m = o;
-        g.SetFont(font);
         const TQVRectF a = g.MeasureCharacterRange("A", 0, 1);
         DrawStringAt(ctx, mark->Text, font, r.Left - a.Left, Y - a.Height() / 2);
     }

@@ -382,7 +382,10 @@ bool TFFileEditor::InsertNotesMark(TEntryState& state, const std::string& button
         return true;
     }
     if (palette.Down("CBLyric")) {
-        operations.InsertLyric(at(4, quick, TX::None, TY::Staff), 33, TQVWideStringList{std::string()},
+        // A syllable stands on its verse's line wherever its note was
+        // clicked (in the staff, on the head): the lyric style's place, as
+        // in quick input.
+        operations.InsertLyric(at(4, true, TX::None, TY::Staff), 33, TQVWideStringList{std::string()},
                                InvertTextOn() ? 8 : 0, true);
         palette.Click("CBPointNotes");
         return true;

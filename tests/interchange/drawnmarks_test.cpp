@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 using namespace qvtest;
@@ -35,6 +37,7 @@ struct TDrawnBox {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Code = 0;     // the glyph's character; 0 for a line
     std::string Text; // a text's characters
+    double Space = 0; // a text's word space
 };
 
 // The ink of a glyph call "DrawGlyph(x,y,code) font(Name,12pt@96,...)", measured
@@ -84,7 +87,7 @@ bool DrawnTextInk(const std::string& call, TDrawnBox& box) {
     const std::string text = call.substr(open + 1, close - open - 1);
     const auto metrics = measure.TextMetrics();
     // Digits and signs stand on the baseline: the ink ends there.
-    box = {x, y, x + measure.TextWidthF(text), y + metrics.Ascent, 0, text};
+    box = {x, y, x + measure.TextWidthF(text), y + metrics.Ascent, 0, text, measure.TextWidthF(" ")};
     return true;
 }
 
@@ -97,6 +100,8 @@ struct TDrawnPage {
     std::vector<TDrawnBox> VerticalLines;
     std::vector<TDrawnBox> Shapes; // filled four-cornered shapes: stems and beams
     std::vector<TDrawnBox> Texts;  // the ink of the texts drawn in a text font
+    std::vector<TDrawnBox> HorizontalLines;
+    std::vector<TDrawnBox> SlantedLines; // strokes and hairpin legs: their boxes
 
     int Zoom = 100;
 
@@ -140,6 +145,13 @@ struct TDrawnPage {
                             &width) == 5 &&
                 x1 == x2 && y1 != y2)
                 VerticalLines.push_back({x1 - width / 2, std::min(y1, y2), x1 + width / 2, std::max(y1, y2)});
+            else if (std::sscanf(call.c_str(), "Line(%lf,%lf,%lf,%lf) pen(%*[^,],%lf", &x1, &y1, &x2, &y2,
+                                 &width) == 5 && y1 == y2 && x1 != x2)
+                HorizontalLines.push_back({std::min(x1, x2), y1 - width / 2, std::max(x1, x2), y1 + width / 2});
+            else if (std::sscanf(call.c_str(), "Line(%lf,%lf,%lf,%lf) pen(%*[^,],%lf", &x1, &y1, &x2, &y2,
+                                 &width) == 5 && x1 != x2)
+                SlantedLines.push_back({std::min(x1, x2), std::min(y1, y2) - width / 2, std::max(x1, x2),
+                                        std::max(y1, y2) + width / 2});
         }
     }
 
@@ -632,6 +644,236 @@ TEST(DrawnMarks, WordsAndDynamicsOfADirectionStayApart) {
             const TDrawnBox& b = marks[k];
             EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
                 << "glyphs " << a.Code << " and " << b.Code;
+        }
+    }
+}
+
+namespace {
+
+// The texts drawn on the lyric line of the first staff: the line below the
+// staff that most texts share, left to right.
+std::vector<TDrawnBox> DrawnVerse(const TDrawnPage& page) {
+    std::map<long, int> lines;
+    for (const TDrawnBox& t : page.Texts)
+        if (t.Top > page.RowBottom()) ++lines[std::lround(t.Top)];
+    long line = 0;
+    int most = 0;
+    for (const auto& [top, count] : lines)
+        if (count > most) line = top, most = count;
+    std::vector<TDrawnBox> verse;
+    for (const TDrawnBox& t : page.Texts)
+        if (std::lround(t.Top) == line && t.Top < page.RowBottom() + 8 * page.StaffSpace()) verse.push_back(t);
+    std::sort(verse.begin(), verse.end(), [](const TDrawnBox& a, const TDrawnBox& b) { return a.Left < b.Left; });
+    return verse;
+}
+
+} // namespace
+
+// The syllables of a MIDI song's lyrics keep apart as drawn, hyphens and
+// words alike, at every zoom: the shared karaoke file.
+TEST(DrawnMarks, SyllablesOfAMidiSongKeepApart) {
+    const std::filesystem::path shared = std::string(QV_MIDI_SUITE_DIR) + "/midi/test-karaoke-kar.mid";
+    if (!std::filesystem::exists(shared)) GTEST_SKIP() << "no " << shared;
+    for (int zoom : {50, 75, 100, 150, 200}) {
+        SCOPED_TRACE(zoom);
+        const TDrawnPage page(shared, zoom);
+        const std::vector<TDrawnBox> verse = DrawnVerse(page);
+        ASSERT_GE(verse.size(), 20u);
+        // Words at least three quarters of a space apart; a hyphen between two syllables
+        // runs into neither (its advance may reach past its ink into a
+        // neighbour's by a side bearing).
+        for (size_t k = 1; k < verse.size(); ++k) {
+            const bool hyphen = verse[k].Text == "-" || verse[k - 1].Text == "-";
+            EXPECT_GE(verse[k].Left - verse[k - 1].Right, hyphen ? -verse[k].Space / 4 : verse[k].Space * 3 / 4)
+                << "\"" << verse[k - 1].Text << "\" and \"" << verse[k].Text << "\"";
+        }
+    }
+}
+
+namespace {
+
+bool DrawnApart(const TDrawnBox& a, const TDrawnBox& b) {
+    return a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
+}
+
+std::string DrawnAt(const TDrawnBox& b) {
+    std::ostringstream out;
+    out << (b.Text.empty() ? "glyph " + std::to_string(b.Code) : "\"" + b.Text + "\"") << " at " << b.Left << ".."
+        << b.Right << ", " << b.Top << ".." << b.Bottom;
+    return out.str();
+}
+
+// The stems among the filled shapes: narrower than a space.
+std::vector<TDrawnBox> DrawnStems(const TDrawnPage& page) {
+    std::vector<TDrawnBox> stems;
+    for (const TDrawnBox& s : page.Shapes)
+        if (s.Right - s.Left < page.StaffSpace() / 2 && s.Bottom - s.Top > page.StaffSpace()) stems.push_back(s);
+    return stems;
+}
+
+// Words and a metronome mark given apart at the first note ("Moderato",
+// then a quarter = 85).
+std::string DrawnTempoAfterWords() {
+    return OnePart(FirstMeasure("<direction placement=\"above\"><direction-type><words>Moderato</words>"
+                                "</direction-type></direction><direction placement=\"above\"><direction-type>"
+                                "<metronome><beat-unit>quarter</beat-unit><per-minute>85</per-minute></metronome>"
+                                "</direction-type><sound tempo=\"85\"/></direction>" +
+                                    NoteXml("C5", 4, "whole"),
+                                "<clef><sign>G</sign><line>2</line></clef>") +
+                   MeasureXml(2, NoteXml("D5", 4, "whole")));
+}
+
+// One-stroke tremolos on half notes, stems up and down, and two and three
+// strokes.
+std::string DrawnTremolos() {
+    auto tremolo = [](int strokes) {
+        return "<notations><ornaments><tremolo type=\"single\">" + std::to_string(strokes) +
+               "</tremolo></ornaments></notations>";
+    };
+    return OnePart(FirstMeasure(NoteXml("G4", 2, "half", tremolo(1)) + NoteXml("D5", 2, "half", tremolo(1)),
+                                "<clef><sign>G</sign><line>2</line></clef>") +
+                   MeasureXml(2, NoteXml("C5", 2, "half", tremolo(2)) + NoteXml("F4", 2, "half", tremolo(3))));
+}
+
+// A crescendo under two quarters that stops at a dotted half whose stem
+// goes down into it.
+std::string DrawnHairpinBeforeAStem() {
+    const std::string wedge =
+        "<direction placement=\"below\"><direction-type><wedge type=\"%\"/></direction-type></direction>";
+    auto at = [&](const char* type) {
+        std::string w = wedge;
+        return w.replace(w.find('%'), 1, type);
+    };
+    return OnePart(FirstMeasure(at("crescendo") + NoteXml("E4", 1, "quarter") + NoteXml("F4", 1, "quarter") +
+                                    at("stop") + NoteXml("G4", 2, "half", "<dot/><stem>down</stem>"),
+                                "<clef><sign>G</sign><line>2</line></clef>", "<time><beats>5</beats><beat-type>4</beat-type></time>") +
+                   MeasureXml(2, NoteXml("C5", 5, "whole")));
+}
+
+} // namespace
+
+// Marks of a file as they are drawn, each case a small file that showed a
+// collision: a metronome mark given after words at the same note stands
+// after them, its note clear of the words; a part name keeps clear of the
+// start of its staff lines (also the suite's line-broken names); the strokes
+// of a tremolo cross their note's stem, not beside or past its end; a
+// crescendo's open end stops short of the stem of the note it ends at.
+TEST(DrawnMarks, MarksOfAFileKeepClearAsDrawn) {
+    struct TCase {
+        const char* Name;
+        std::string Xml;  // the file written for the case, or
+        std::string Path; // a file of the shared suite
+        std::function<void(const TDrawnPage&)> Check;
+    };
+    auto apartAboveTheStaff = [](const TDrawnPage& page) {
+        std::vector<TDrawnBox> above;
+        for (const auto* list : {&page.Texts, &page.Glyphs})
+            for (const TDrawnBox& b : *list)
+                if (b.Bottom < page.RowTop() && b.Bottom > page.RowTop() - 6 * page.StaffSpace()) above.push_back(b);
+        ASSERT_GE(above.size(), 3u) << "the words, the note and the tempo";
+        for (size_t i = 0; i < above.size(); ++i)
+            for (size_t k = i + 1; k < above.size(); ++k)
+                EXPECT_TRUE(DrawnApart(above[i], above[k])) << DrawnAt(above[i]) << " and " << DrawnAt(above[k]);
+    };
+    auto nameBeforeTheStaff = [](const TDrawnPage& page) {
+        double start = 1e9;
+        for (const TDrawnBox& l : page.HorizontalLines)
+            if (l.Top >= page.RowTop() - 1 && l.Bottom <= page.RowBottom() + 1) start = std::min(start, l.Left);
+        ASSERT_LT(start, 1e9) << "the staff lines";
+        int names = 0;
+        for (const TDrawnBox& t : page.Texts)
+            if (t.Right <= start + page.StaffSpace() && t.Bottom > page.RowTop() - page.StaffSpace() &&
+                t.Top < page.RowBottom() + page.StaffSpace()) {
+                ++names;
+                EXPECT_GE(start - t.Right, page.StaffSpace() * 3 / 8) << DrawnAt(t) << ", the staff from " << start;
+            }
+        EXPECT_GT(names, 0) << "the part's name";
+    };
+    auto strokesAcrossStems = [](const TDrawnPage& page) {
+        const std::vector<TDrawnBox> stems = DrawnStems(page);
+        ASSERT_EQ(page.SlantedLines.size(), 7u) << "the strokes";
+        for (const TDrawnBox& stroke : page.SlantedLines) {
+            bool across = false;
+            for (const TDrawnBox& stem : stems)
+                across = across || (stroke.Left < stem.Left && stroke.Right > stem.Right && stroke.Top < stem.Bottom &&
+                                    stem.Top < stroke.Bottom);
+            EXPECT_TRUE(across) << "a stroke at " << DrawnAt(stroke) << " across no stem";
+        }
+    };
+    auto hairpinClearOfStems = [](const TDrawnPage& page) {
+        ASSERT_EQ(page.SlantedLines.size(), 2u) << "the hairpin's legs";
+        for (const TDrawnBox& leg : page.SlantedLines)
+            for (const TDrawnBox& stem : DrawnStems(page))
+                EXPECT_TRUE(DrawnApart(leg, stem)) << "a leg at " << DrawnAt(leg) << " and a stem at " << DrawnAt(stem);
+    };
+    const std::string suite41e =
+        std::string(QV_MUSICXML_SUITE_DIR) + "/xmlFiles/41e-StaffGroups-InstrumentNames-Linebroken.xml";
+    const std::vector<TCase> cases = {
+        {"tempo after words", DrawnTempoAfterWords(), "", apartAboveTheStaff},
+        {"part name", DrawnTempoAfterWords(), "", nameBeforeTheStaff},
+        {"line-broken part name", "", suite41e, nameBeforeTheStaff},
+        {"tremolo strokes", DrawnTremolos(), "", strokesAcrossStems},
+        {"hairpin before a stem", DrawnHairpinBeforeAStem(), "", hairpinClearOfStems},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Path.empty() && !std::filesystem::exists(c.Path)) {
+            std::printf("skipped: no %s\n", c.Path.c_str());
+            continue;
+        }
+        std::unique_ptr<TDrawnFile> written;
+        if (!c.Xml.empty()) written = std::make_unique<TDrawnFile>("drawn-marks.xml", c.Xml);
+        for (const int zoom : {75, 100, 200}) {
+            SCOPED_TRACE(zoom);
+            c.Check(TDrawnPage(written ? written->Path : std::filesystem::path(c.Path), zoom));
+        }
+    }
+}
+
+// A key change from D major to B flat major at a system's start: the system
+// before ends with the courtesy key, the two naturals that cancel the
+// sharps and then the two flats of the new key, apart and before its last
+// bar line; the new system starts with the flats. The same change inside a
+// system shows the flats only after the bar line, behind the naturals.
+TEST(DrawnMarks, ACourtesyKeyAtTheSystemsEndShowsTheNewKey) {
+    for (const bool newSystem : {true, false}) {
+        SCOPED_TRACE(newSystem ? "at a system's start" : "inside a system");
+        std::string measures =
+            FirstMeasure(NoteXml("D5", 4, "whole"),
+                         "<key><fifths>2</fifths></key><clef><sign>G</sign><line>2</line></clef>") +
+            MeasureXml(2, NoteXml("E5", 4, "whole"));
+        measures += MeasureXml(3, std::string(newSystem ? "<print new-system=\"yes\"/>" : "") +
+                                      "<attributes><key><fifths>-2</fifths></key></attributes>" +
+                                      NoteXml("F5", 4, "whole"));
+        measures += MeasureXml(4, NoteXml("D5", 4, "whole"));
+        TDrawnFile file("drawn-courtesy-key.xml", OnePart(measures));
+        for (int zoom : {75, 100, 200}) {
+            SCOPED_TRACE(zoom);
+            const TDrawnPage page(file.Path, zoom);
+            const auto naturals = page.OnStaff(DrawnNaturalGlyph);
+            const auto flats = page.OnStaff(DrawnFlatGlyph);
+            ASSERT_EQ(naturals.size(), 2u);
+            ASSERT_EQ(flats.size(), 2u) << "the new key's flats";
+            const double end = page.BarLineAfter(naturals.back().Right);
+            ASSERT_LT(end, 1e9) << "a bar line after the naturals";
+            if (!newSystem) {
+                EXPECT_GT(flats.front().Left, end) << "no courtesy key inside a system";
+                continue;
+            }
+            EXPECT_GE(flats.front().Left - naturals.back().Right, page.StaffSpace() / 4)
+                << "the flats after the naturals";
+            // A key's flats stand their advance apart (their ink may touch).
+            EXPECT_GE(flats.back().Left - flats.front().Right, -page.StaffSpace() / 8);
+            EXPECT_GE(end - flats.back().Right, page.StaffSpace() / 4) << "before the system's last bar line";
+            // The next system starts with the new key.
+            const qv::TQVCalcPage& laid = *qv::LaidOutPage(*page.Score, 0);
+            ASSERT_GE(laid.Staves.size(), 2u) << "two systems";
+            const double top = laid.Staves[1]->Top * zoom / 800.0,
+                         bottom = laid.Staves[1]->Bottom * zoom / 800.0;
+            int next = 0;
+            for (const TDrawnBox& g : page.Glyphs)
+                next += g.Code == DrawnFlatGlyph && g.Bottom > top - 20 && g.Top < bottom + 20;
+            EXPECT_EQ(next, 2) << "the flats at the next system's start";
         }
     }
 }

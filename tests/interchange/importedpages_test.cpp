@@ -300,13 +300,14 @@ TEST(ImportedPages, KeyChangesCancelWhatTheNewKeyDrops) {
     // The naturals at the end of a measure stand clear of its last rest.
     for (int c = 1; c <= 3; ++c) {
         ASSERT_TRUE(columns[c] && columns[c + 1]);
-        // The next measure's key (not the naturals it ends with itself).
+        // The next measure's key (not the naturals or the courtesy key it
+        // ends with itself).
         const qv::TQVItem* nextKey = nullptr;
         for (const qv::TQVCalcItem* k : ColumnItems(*columns[c + 1], qv::itKeySignature))
-            if (!(k->DrawFlags & 0x20)) nextKey = k->Item;
+            if (!(k->DrawFlags & (qv::KeyDrawFlag::EndNaturals | qv::KeyDrawFlag::Courtesy))) nextKey = k->Item;
         const qv::TQVCalcItem* cancelling = nullptr;
         for (const qv::TQVCalcItem* k : ColumnItems(*columns[c], qv::itKeySignature))
-            if (k->Item == nextKey) cancelling = k;
+            if (k->Item == nextKey && (k->DrawFlags & qv::KeyDrawFlag::EndNaturals)) cancelling = k;
         const auto rests = ColumnItems(*columns[c], qv::itRest);
         ASSERT_TRUE(cancelling && !rests.empty()) << "measure " << c + 1;
         const int32_t gap = Placed(*cancelling).Left - Placed(*rests.back()).Right;

@@ -378,7 +378,7 @@ TEST(MusicXMLStaves, PartNamesEndLeftOfTheirBracesAndBrackets) {
         if (c.Joined)
             EXPECT_LE(end.Right, -16 - 2 * end.Space) << "left of the brace";
         else
-            EXPECT_EQ(end.Right, -16);
+            EXPECT_EQ(end.Right, -end.Space / 2) << "half a space before the staff lines";
     }
 }
 

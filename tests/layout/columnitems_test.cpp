@@ -158,8 +158,20 @@ TEST(ColumnItemsKeySignature, NaturalsGoToThePreviousColumnsEnd) {
 
     // One natural item per shown staff at the end of column 0, drawn as
     // naturals, cancelling the old key's item.
-    const auto naturals = k.tree.ItemsOf(k.second, 0);
+    // After them, hidden until the column ends its system, the new key as
+    // a courtesy key, and the room it would take.
+    std::vector<TQVCalcItem*> naturals, courtesy;
+    for (TQVCalcItem* c : k.tree.ItemsOf(k.second, 0))
+        ((c->DrawFlags & KeyDrawFlag::Courtesy) ? courtesy : naturals).push_back(c);
     ASSERT_EQ(naturals.size(), 2u);
+    ASSERT_EQ(courtesy.size(), 2u);
+    for (size_t i = 0; i < courtesy.size(); ++i) {
+        EXPECT_TRUE(courtesy[i]->Flags & CalcFlag::Hidden);
+        EXPECT_TRUE(courtesy[i]->Members.empty()) << "drawn as the new key";
+        EXPECT_GE(courtesy[i]->Rect.Left, naturals[i]->Rect.Right);
+        EXPECT_EQ(previous.CourtesyKeyWidth,
+                  k.tree.score.Settings().I16(ScoreRec::AfterKeySignature) + courtesy[i]->Width);
+    }
     const int gap = k.tree.score.Settings().I16(ScoreRec::AfterKeySignature);
     for (const TQVCalcItem* c : naturals) {
         EXPECT_EQ(c->Anchor, AnchorX::EndKey | AnchorY::Staff);
@@ -186,7 +198,7 @@ TEST(ColumnItemsKeySignature, NaturalsGoToThePreviousColumnsEnd) {
     EXPECT_EQ(k.second->FirstLayoutItem, keys.back());
 
     // Laid out again alone (an edit on the page it starts), the column puts
-    // its naturals where they were, once.
+    // its naturals and the courtesy key after them where they were, once.
     const uint16_t items = previous.ItemCount;
     for (int round = 0; round < 2; ++round) {
         current.KeyItem = previous.KeyItem;
@@ -194,7 +206,7 @@ TEST(ColumnItemsKeySignature, NaturalsGoToThePreviousColumnsEnd) {
         k.tree.LayoutColumn(1);
     }
     EXPECT_EQ(previous.ItemCount, items);
-    EXPECT_EQ(k.tree.ItemsOf(k.second, 0).size(), 2u);
+    EXPECT_EQ(k.tree.ItemsOf(k.second, 0).size(), 4u);
 }
 
 TEST(ColumnItemsKeySignature, WhereTheNaturalsGoByThePreviousColumnsBarLine) {
@@ -214,7 +226,9 @@ TEST(ColumnItemsKeySignature, WhereTheNaturalsGoByThePreviousColumnsBarLine) {
         if (c.barLine) ColumnMark(k.tree, 0, c.barLine, 511);
         if (c.inFront) k.second->Data().SetU8(MarkRec::ViewFlags, 0x20);
         k.Layout();
-        const auto before = k.tree.ItemsOf(k.second, 0);
+        std::vector<TQVCalcItem*> before;
+        for (TQVCalcItem* item : k.tree.ItemsOf(k.second, 0))
+            if (item->DrawFlags & KeyDrawFlag::EndNaturals) before.push_back(item);
         const auto here = k.tree.ItemsOf(k.second, 1);
         EXPECT_EQ(static_cast<int>(before.size()), c.naturalsBefore) << int(c.barLine) << c.inFront;
         ASSERT_EQ(static_cast<int>(here.size()), 2 + c.naturalsHere) << int(c.barLine) << c.inFront;

@@ -143,8 +143,9 @@ TEST(LyricRoom, ASyllableMakesRoomForTheOneBeforeIt) {
         canvas.SetFontName(s.score.TextFonts()[24].Name);
         canvas.SetFontSize(s.score.TextFonts()[24].Size * 8.0);
         canvas.SetFontStyle(0);
-        const int32_t needed =
-            300 + 40 + canvas.TextWidth(" ") + s.score.Settings().U16(ScoreRec::AfterSyllables);
+        // A word space and half a space more between them.
+        const int32_t needed = 300 + 40 + canvas.TextWidth(" ") + canvas.TextWidth(" ") / 2 +
+                               s.score.Settings().U16(ScoreRec::AfterSyllables);
         SCOPED_TRACE(testing::Message() << int(c.verse) << " " << c.top);
         ASSERT_LT(before, needed);
         EXPECT_EQ(p[128] - p[0], c.room ? needed : before);

@@ -130,9 +130,11 @@ TEST(NoteMarks, TremoloStrokes) {
             const TQVCalcItem& item = *tremolo->LayoutItem;
             EXPECT_EQ(item.Rect.Bottom - item.Rect.Top, c.height) << c.beam << " " << c.space << " " << found;
             if (found) {
-                // Above the head of a stem-up quarter, on the stem.
+                // Above the head of a stem-up quarter, across the stem at
+                // the head's right edge, centred on it.
                 EXPECT_EQ(item.Rect.Bottom, note->LayoutItem->Rect.Top - 32);
-                EXPECT_EQ(item.Rect, (TQVCalcRect{0, item.Rect.Top, Space, item.Rect.Bottom}));
+                const int32_t stem = note->LayoutItem->Rect.Right;
+                EXPECT_EQ(item.Rect, (TQVCalcRect{stem - Space / 2, item.Rect.Top, stem + Space / 2, item.Rect.Bottom}));
                 EXPECT_EQ(item.Rect2.Top, item.Rect.Top + 24);
             } else {
                 EXPECT_EQ(item.Rect, (TQVCalcRect{-24, -c.height / 2, 24, c.height / 2}));

@@ -451,13 +451,14 @@ TEST(PageItems, AnInstrumentNameOfAnOlderFileStandsLeftOfTheSystem) {
         int16_t leftOffset;
         int16_t converted;
     };
-    // The name is 200 wide: its right edge is at x + 200.
+    // The name is 200 wide: its right edge is at x + 200, half a staff
+    // space (28) before the staff lines.
     const Case cases[] = {
-        {"version 1025", 1025, 40, 0, -256},                       // -Round(240 x 100 / 100) - 16
-        {"version 1025 with a system offset", 1025, 40, 24, -256}, // the offset taken off first
+        {"version 1025", 1025, 40, 0, -268},                       // -Round(240 x 100 / 100) - 28
+        {"version 1025 with a system offset", 1025, 40, 24, -268}, // the offset taken off first
         {"version 1025, converted already", 1025, -100, 24, -100},
-        {"version 1028", 1028, 40, 0, -256},
-        {"version 1029", 1029, 40, 0, -256},
+        {"version 1028", 1028, 40, 0, -268},
+        {"version 1029", 1029, 40, 0, -268},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,8 +60,11 @@ TEST(TempoMarks, WordingBeforeTheNote) {
     s.mark->Text = "Andante";
     const Strings calls = Record(s);
     EXPECT_EQ(Texts(calls), Strings({"Andante", "=80"}));
+    // The beat note a word space after the wording, clear of it.
     const double wording = std::lround(MeasureIn(Times, 11, "Andante").Width());
-    EXPECT_EQ(Numbers(Calls(calls, "DrawGlyph").at(0))[0], 120 + wording);
+    const double note = Numbers(Calls(calls, "DrawGlyph").at(0))[0];
+    EXPECT_GT(note, 120 + wording);
+    EXPECT_LE(note, 120 + wording + MeasureIn(Times, 11, " ").Width());
 }
 
 TEST(TempoMarks, AHiddenMarkShownKeepsItsColour) {

@@ -14,6 +14,7 @@
 #include "layout/layoutrecords.h"
 #include "model/lyric.h"
 #include "model/rest.h"
+#include "platform/graphics/canvas.h"
 #include "scorewindow/drawpage.h"
 
 #include <QButtonGroup>
@@ -23,6 +24,10 @@
 #include <QTest>
 
 #include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace qvtest {
 namespace {
@@ -513,6 +518,101 @@ TEST_F(LyricEntryTest, TheKeyThatStartsATextAtTheCaretIsNotTypedIntoIt) {
         EXPECT_EQ(text->Lines, TQVWideStringList{""});
         TypeText("la");
         EXPECT_EQ(text->Lines, TQVWideStringList{"la"});
+        Form.reset();
+    }
+}
+
+// The texts and the filled shapes (stems, beams) of a window's first page as
+// it draws them, in pixels at the window's zoom: a text's box runs from the
+// top its call gives over its advance, down to its baseline.
+struct TDrawnBox {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    std::string Text;
+};
+void DrawnTextsAndShapes(TQVWindow& window, std::vector<TDrawnBox>& texts, std::vector<TDrawnBox>& shapes) {
+    TQVRecordingCanvas canvas;
+    DrawPage(window, 0, canvas, canvas, window.Zoom(), window.Zoom(), 0, 0, 0);
+    TQVCanvas measure(96);
+    for (const std::string& call : canvas.Calls()) {
+        double x = 0, y = 0;
+        double px[4], py[4];
+        if (std::sscanf(call.c_str(), "FillPolygon((%lf,%lf) (%lf,%lf) (%lf,%lf) (%lf,%lf))", &px[0], &py[0],
+                        &px[1], &py[1], &px[2], &py[2], &px[3], &py[3]) == 8) {
+            shapes.push_back({*std::min_element(px, px + 4), *std::min_element(py, py + 4),
+                              *std::max_element(px, px + 4), *std::max_element(py, py + 4)});
+            continue;
+        }
+        if (call.rfind("TextOut(", 0) != 0 || std::sscanf(call.c_str(), "TextOut(%lf,%lf", &x, &y) != 2) continue;
+        const size_t open = call.find('"'), close = call.find('"', open + 1);
+        const size_t at = call.find("font(", close);
+        if (open == std::string::npos || close == std::string::npos || at == std::string::npos) continue;
+        const size_t comma = call.find(',', at);
+        TQVFont font;
+        font.Name = call.substr(at + 5, comma - at - 5);
+        const std::string size = call.substr(comma + 1, call.find_first_of(",)", comma + 1) - comma - 1);
+        font.Size = std::atof(size.c_str());
+        if (const size_t ppi = size.find('@'); ppi != std::string::npos)
+            font.PixelsPerInch = std::atoi(size.c_str() + ppi + 1);
+        measure.SetFont(font);
+        const std::string text = call.substr(open + 1, close - open - 1);
+        texts.push_back({x, y, x + measure.TextWidthF(text), y + measure.TextMetrics().Ascent, text});
+    }
+}
+
+// Notes tab in multiple input, Lyrics (K), a click on the first note (a D5,
+// its stem down), "Ev- ning bells " typed: every syllable stands on the
+// verse's line below the staff, the first one too, with its baseline where
+// the others have theirs, clear of the staff's lines and of the stems, at
+// the window's zoom and at 70 %.
+TEST_F(LyricEntryTest, TheFirstSyllableOfAClickedNoteStandsOnTheVersesLine) {
+    for (const int zoom : {100, 70}) {
+        SCOPED_TRACE(zoom);
+        TFFileEditor& editor = NewScore();
+        TQVWindow& window = *editor.QVWindow;
+        TQVScore& score = *editor.QVScore;
+        window.SetZoom(zoom);
+        Tab(tlKeyboard);
+        Type({Qt::Key_3, Qt::Key_W, Qt::Key_Q, Qt::Key_J, Qt::Key_Q});
+        const std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+        ASSERT_EQ(notes.size(), 4u);
+        ASSERT_FALSE(notes[0]->IsStemUp(score.GetEffectiveViewStyle()));
+        Tab(tlNotes);
+        TFNotes* palette = Form->NotesPalette();
+        ASSERT_NE(palette, nullptr);
+        if (palette->QuickInput()) palette->CBMultiplyNotesClick(*palette->CBMultiplyNotes);
+        ASSERT_FALSE(palette->QuickInput());
+        window.setFocus();
+        TypeText("k");
+        ASSERT_NE(notes[0]->LayoutItem, nullptr);
+        const TQVPixelRect head = window.CalcItemClientRect(*notes[0]->LayoutItem, notes[0]->LayoutItem->Rect, 0);
+        const QPointF at((head.Left + head.Right) / 2.0, (head.Top + head.Bottom) / 2.0);
+        for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &event);
+        }
+        ASSERT_NE(dynamic_cast<TQVLyric*>(window.TextEditItem()), nullptr) << "no syllable at the click";
+        TypeText("Ev- ning bells ");
+        Press(Qt::Key_Escape);
+        SaveShellGrab(window, "first-syllable-clicked-" + std::to_string(zoom));
+
+        std::vector<TDrawnBox> texts, shapes;
+        DrawnTextsAndShapes(window, texts, shapes);
+        const TQVCalcStaff& row = *LaidOutPage(score, 0)->Staves[0];
+        const double staffBottom = row.Bottom * zoom / 800.0;
+        std::vector<TDrawnBox> syllables;
+        for (const char* word : {"Ev", "ning", "bells"})
+            for (const TDrawnBox& t : texts)
+                if (t.Text == word) syllables.push_back(t);
+        ASSERT_EQ(syllables.size(), 3u);
+        for (const TDrawnBox& s : syllables) {
+            SCOPED_TRACE(s.Text);
+            EXPECT_DOUBLE_EQ(s.Bottom, syllables.back().Bottom) << "the baseline of the verse";
+            EXPECT_GT(s.Top, staffBottom) << "below the staff";
+            for (const TDrawnBox& stem : shapes)
+                EXPECT_TRUE(stem.Right <= s.Left || s.Right <= stem.Left || stem.Bottom <= s.Top || s.Bottom <= stem.Top)
+                    << "a stem at " << stem.Left << ".." << stem.Right << ", " << stem.Top << ".." << stem.Bottom;
+        }
         Form.reset();
     }
 }

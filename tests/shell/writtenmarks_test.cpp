@@ -431,7 +431,8 @@ TEST_F(WrittenMarksTest, SignsReadFromAFileKeepApartOnThePage) {
                  // measure before it.
                  const auto* mark = dynamic_cast<const TQVMark*>(key.Item->Item);
                  if (!mark || mark->Value() != 12 || key.Item->Column() == nullptr ||
-                     key.Item->Column() != score.GetPiece(0)->GetColumnLayout(0))
+                     key.Item->Column() != score.GetPiece(0)->GetColumnLayout(0) ||
+                     !(key.Item->DrawFlags & KeyDrawFlag::EndNaturals))
                      continue;
                  ++found;
                  const TQVCalcStaff& row = *key.Item->Row;
