@@ -734,10 +734,12 @@ public:
     void AttachEventLane(TQVEventEditor* lane);
     // The commands (the lane's Insert, Enter and Delete keys and a double
     // click on a row call them too). Add: the dialog's bytes become a new
-    // event item at the lane's tick in the cursor's measure column; Edit: the
-    // chosen event item gets the dialog's bytes; Delete: asked first, then
-    // the lane frees its chosen event items. A text that is not pairs of
-    // hexadecimal digits is refused with a message.
+    // event item at the lane's tick in the cursor's measure column, shown
+    // and chosen in the lane (a lane listing the score's events alone
+    // turns to all events); Edit: the chosen event item gets the dialog's
+    // bytes; Delete: asked first, then the lane frees its chosen event
+    // items. A text that is not pairs of hexadecimal digits is refused
+    // with a message.
     void CBAddEventClick();
     void CBEditEventClick();
     void CBDeleteEventClick();
