@@ -850,6 +850,12 @@ public:
     void ReleaseConnectionTool();
     void ReleaseLineMarkTool();
     void ReleaseDrawingTool();
+    // The cursor to the staff and measure under a client point, as a press
+    // there places it (nothing moves off the music or while a text is
+    // edited); returns the point in units of the cursor's page, measured
+    // before the view could scroll to the cursor. Objects attached to the
+    // staff are drawn relative to it.
+    QPoint PlaceCursorAt(QPoint client);
 
 public:
     // Rulers
