@@ -272,6 +272,13 @@ void TQVWindow::ReleaseLineMarkTool() {
 
 QPoint TQVWindow::PlaceCursorAt(QPoint client) {
     const QPoint document = ClientToDocument(client);
+    // The insertion ghost is drawn from the cursor: it comes off before the
+    // cursor moves, as nothing could erase it after (the next mouse move
+    // draws it again).
+    if (FFeedbackShown && FToolTarget != 0 && FToolKind == 0) {
+        DrawToolFeedback(false);
+        FFeedbackShown = false;
+    }
     if (!TextEditItem()) {
         UpdateMouseLocation(client, false);
         // Off the music (no staff found) the cursor stays.

@@ -624,6 +624,9 @@ public:
     bool QVScoreGetDefaultPosition(TQVObject* sender, uint8_t itemType, TFPoint& point, uint8_t& attach);
 
 private:
+    // The left press being handled, or released, began on the window's
+    // rulers or its status bar: those keep it, no tool acts on it.
+    static bool OnRulerOrStatus(const TQVWindow& window);
     // The pieces of the handlers above.
     void ContextMenuPress(TQVWindow& window, int x, int y);
     void DotPress();

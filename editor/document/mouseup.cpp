@@ -76,6 +76,9 @@ int HeldToSize(int pixels) {
 } // namespace
 
 void TFFileEditor::QVWindowMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    // What a press on the rulers or the status bar began is the window's
+    // own (a marker drag, a status button): nothing is placed.
+    if (TQVWindow* window = GetActiveWindow(); window && OnRulerOrStatus(*window)) return;
     TQVPaletteAccess* palette = FHost.GetActiveTool();
     if (!palette) return;
     if (palette->Kind() == TQVPaletteKind::pkNotes) {
