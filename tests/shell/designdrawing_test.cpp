@@ -3,6 +3,7 @@
 // its measure when the music flows onto another page.
 #include "tests/shell/writingfixture.h"
 
+#include "controls/grids/propertyview.h"
 #include "editor/shell/designpanel.h"
 #include "editor/tools/design.h"
 #include "layout/layoutrecords.h"
@@ -10,6 +11,8 @@
 #include "scorewindow/drawpage.h"
 
 #include <QMouseEvent>
+
+#include <functional>
 
 namespace qvtest {
 namespace {
@@ -213,6 +216,46 @@ TEST_F(DesignDrawingTest, AnAttachedLineBelongsToTheMeasureItIsDrawnOver) {
     EXPECT_LT(box.Bottom, rowTop(*columnAfter->System));
     EXPECT_GT(box.Top, firstBottom);
     SaveShellGrab(window, "design-line-over-second-system");
+}
+
+// A line just drawn is the one selected: the property panel is headed by
+// its kind and shows its own rows (its end points), not those of whatever
+// item of the measure came first.
+TEST_F(DesignDrawingTest, ThePropertyPanelShowsANewlyDrawnLine) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    Tab(tlDesign);
+    window.setFocus();
+    TFDesign& palette = DesignPalette();
+    if (palette.Quick()) DrawingKey('w');
+    DrawingKey('l');
+    ASSERT_TRUE(palette.Down("CBLine"));
+    TQVColumnLayout* column = score.GetPiece(0)->GetColumnLayout(0);
+    ASSERT_TRUE(column && column->System && column->System->Page);
+    const TQVCalcSystem& system = *column->System;
+    const int page = system.Page->PageIndex;
+    const int x = window.UnitsXToClient(column->StartX, page) + 10;
+    const int y = window.UnitsYToClient(system.Page->Staves[system.FirstStaffRow]->Top, page) - 30;
+    DrawingDrag(window, {x, y}, {x + 60, y});
+    QApplication::processEvents();
+    const std::vector<TQVItem*> held = DrawnIn(Measure(score, 0), itLine);
+    ASSERT_EQ(held.size(), 1u);
+
+    ASSERT_NE(editor.CBItems, nullptr);
+    EXPECT_EQ(editor.CBItems->currentText().trimmed().toStdString(), editor.GetItemKindName(*held[0]));
+    // The rows, those of the groups with them.
+    std::vector<std::string> rows;
+    std::function<void(const TECPropertyNode&)> take = [&](const TECPropertyNode& node) {
+        rows.push_back(node.Caption().toStdString());
+        for (int i = 0; i < node.GetCount(); ++i) take(*node.GetItem(i));
+    };
+    for (int i = 0; i < editor.PVProperties->GetNodeCount(); ++i) take(*editor.PVProperties->GetNode(i));
+    std::string all;
+    for (const std::string& row : rows) all += row + "|";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "X1"), rows.end()) << all;
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "Text"), rows.end()) << all;
 }
 
 } // namespace
