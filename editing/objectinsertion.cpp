@@ -538,8 +538,11 @@ void TQVEditing::InsertLine(int x1, int y1, int x2, int y2, float penWidth, uint
                             uint8_t penStyle, int32_t lineEnds) {
     TQVEditFrame frame(FScore, UndoKind::AddPageObject);
     if (frame.Refused()) return;
+    // The new figure is the one selected, as a new picture is.
+    FScore.ClearSelections();
     auto* line = dynamic_cast<TQVLine*>(NewPlacedObject(frame, HolderOf(FScore, false), itLine));
     if (!line) return;
+    line->FRunFlags |= RunFlag::Selected;
     line->SetX1(TQVViewStyle::vsAll, InsertionClamp16(x1));
     line->SetY1(TQVViewStyle::vsAll, InsertionClamp16(y1));
     line->SetX2(TQVViewStyle::vsComposition, InsertionClamp16(x2));
@@ -559,8 +562,11 @@ void TQVEditing::InsertRectangle(uint8_t kind, int left, int top, int width, int
     CheckKind(kind, itRectangle, itEllipse, "a rectangle or an ellipse");
     TQVEditFrame frame(FScore, UndoKind::AddPageObject);
     if (frame.Refused()) return;
+    // The new figure is the one selected, as a new picture is.
+    FScore.ClearSelections();
     auto* box = dynamic_cast<TQVRectangle*>(NewPlacedObject(frame, HolderOf(FScore, false), kind));
     if (!box) return;
+    box->FRunFlags |= RunFlag::Selected;
     SetBox(*box, left, top);
     TQVRecord& data = box->Data();
     data.SetU16(RectRec::Width, ClampU16(width));
@@ -577,8 +583,11 @@ void TQVEditing::InsertArc(uint8_t kind, int left, int top, int width, int heigh
     CheckKind(kind, itArc, itArcChord, "an arc");
     TQVEditFrame frame(FScore, UndoKind::AddPageObject);
     if (frame.Refused()) return;
+    // The new figure is the one selected, as a new picture is.
+    FScore.ClearSelections();
     auto* arc = dynamic_cast<TQVArc*>(NewPlacedObject(frame, HolderOf(FScore, false), kind));
     if (!arc) return;
+    arc->FRunFlags |= RunFlag::Selected;
     SetBox(*arc, left, top);
     TQVRecord& data = arc->Data();
     data.SetU16(ArcRec::Width, ClampU16(width));
@@ -600,8 +609,11 @@ void TQVEditing::InsertPolyline(uint8_t kind, int left, int top, int width, int 
     CheckKind(kind, itPolyline, itCurve, "a polyline");
     TQVEditFrame frame(FScore, UndoKind::AddPageObject);
     if (frame.Refused()) return;
+    // The new figure is the one selected, as a new picture is.
+    FScore.ClearSelections();
     auto* polyline = dynamic_cast<TQVPolyline*>(NewPlacedObject(frame, HolderOf(FScore, false), kind));
     if (!polyline) return;
+    polyline->FRunFlags |= RunFlag::Selected;
     SetBox(*polyline, left, top);
     // A click without a drag gives a figure of a default size.
     const uint16_t boxWidth = width == 0 ? 200 : ClampU16(width);

@@ -1,12 +1,15 @@
 // Chord symbols: the display tokens of the chord's name at the offsets the
-// layout gave them, "b" and "#" as the music font's flat and sharp at one
-// and a half times the size, with optional brackets round the symbol.
+// layout gave them (across, and down by their levels) in their own styles
+// added to the symbol's, "b" and "#" as the music font's flat and sharp at
+// one and a half times the size, with optional brackets round the symbol.
 #include "layout/layoutrecords.h"
 #include "model/chord.h"
 #include "model/score.h"
 #include "render/drawers.h"
 #include "platform/graphics/fonts.h"
 #include "render/itemdrawing.h"
+
+#include <algorithm>
 
 namespace qv {
 
@@ -49,24 +52,35 @@ void DrawChordSymbol(TPageDrawContext& ctx, const TQVCalcItem& item) {
         const auto& musicFonts = ctx.Score->MusicFontNames();
         const std::string musicFont = musicFonts.empty() ? std::string(MusicFontName) : musicFonts[0];
         TQVCanvas& g = ctx.G();
-
-        for (const TQVChordToken& token : chord->Segments) {
-            double z = symbolSize;
-            if (sizeByte != 0)
-                z = ctx.Style() == TQVWindowStyle::wsPrint ? sizeByte : sizeByte * ctx.ZoomScale / 10000;
-            const bool flat = token.Text == "b", sharp = token.Text == "#";
+        double z = symbolSize;
+        if (sizeByte != 0) z = ctx.Style() == TQVWindowStyle::wsPrint ? sizeByte : sizeByte * ctx.ZoomScale / 10000;
+        auto tokenFont = [&](bool glyph, int styleBits) {
             TQVFont font;
-            font.Name = flat || sharp ? musicFont : fontName;
-            font.Size = flat || sharp ? z * 3 / 2 : z;
+            font.Name = glyph ? musicFont : fontName;
+            font.Size = glyph ? z * 3 / 2 : z;
             font.PixelsPerInch = ctx.Font.PixelsPerInch;
-            font.SetStyleBits(ctx.FontStyleBits);
+            font.SetStyleBits(styleBits);
             font.Color = color;
             if (fontStyle & 0x10) font.Quality = TQVFontQuality::Antialiased;
+            return font;
+        };
+        // The layout stacks the tokens by their levels: each stands on a
+        // line of the symbol's text height, its offset below the highest.
+        const bool stacked = std::any_of(chord->Segments.begin(), chord->Segments.end(),
+                                         [](const TQVChordToken& t) { return t.Y != 0; });
+        g.SetFont(tokenFont(false, ctx.FontStyleBits));
+        const double line = g.MeasureCharacterRange("A", 0, 1).Height();
+        const double top = stacked ? r.Top : (r.Top + r.Bottom - line) / 2;
+
+        for (const TQVChordToken& token : chord->Segments) {
+            const bool flat = token.Text == "b", sharp = token.Text == "#";
+            // A token's own style bits add to the symbol's.
+            const TQVFont font = tokenFont(flat || sharp, ctx.FontStyleBits | (token.Style & 15));
             g.SetFont(font);
             const TQVRectF a = g.MeasureCharacterRange("A", 0, 1);
-            // Every token is centred on the symbol's height.
             const double x = r.Left - a.Left + token.XStart * ctx.ZoomScale / 10000.0 / 8;
-            const double y = (r.Top + r.Bottom - a.Height()) / 2;
+            // Centred on its line.
+            const double y = top + token.Y * ctx.ZoomScale / 10000.0 / 8 + (line - a.Height()) / 2;
             if (flat || sharp) DrawStringGlyph(ctx, flat ? 64 : 'B', font, x, y);
             else DrawStringAt(ctx, token.Text, font, x, y);
         }

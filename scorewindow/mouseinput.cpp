@@ -15,6 +15,7 @@
 #include "scorewindow/drawpage.h"
 #include "scorewindow/insertcursor.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +105,29 @@ int16_t Clamp16(int value) {
     return static_cast<int16_t>(std::clamp(value, int(std::numeric_limits<int16_t>::min()),
                                            int(std::numeric_limits<int16_t>::max())));
 }
+
+// Notes, while it lives, a modal dialog that blocks the window a widget
+// stands in.
+class TModalWatch : public QObject {
+public:
+    explicit TModalWatch(QWidget& widget) : FWidget(widget) { QCoreApplication::instance()->installEventFilter(this); }
+    ~TModalWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TModalWatch(const TModalWatch&) = delete;
+    TModalWatch& operator=(const TModalWatch&) = delete;
+    bool Blocked = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked) {
+            QWidget* top = FWidget.window();
+            if (watched == top || (top && watched == static_cast<QObject*>(top->windowHandle()))) Blocked = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWidget;
+};
 
 // Sets a flag for its lifetime and clears it afterwards, also on an error.
 class TFlagScope {
@@ -450,11 +475,21 @@ void TQVWindow::StatusAction(int index) {
 
 // --- press ---------------------------------------------------------------------------------
 
+TQVPressRegion TQVWindow::PressRegionAt(int x, int y) const {
+    TQVScore* score = Score();
+    const int w = Rule().Width();
+    if (score && !score->Protected() && Rule().Visible() && (y <= w || x <= w)) return TQVPressRegion::Ruler;
+    if (y > height() - (FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->height())) return TQVPressRegion::Status;
+    return TQVPressRegion::Page;
+}
+
 void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x,
                           int y) {
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     TQVScore* score = Score();
     if (!score) return;
+    // A new press: the release of one a dialog took is no longer awaited.
+    if (button == Qt::LeftButton) FReleaseTaken = false;
     if (doubleClick && DoubleClickEdit(QPoint(x, y))) return;
     // While the window plays, the mouse location stands where the pointer
     // was before playback: the press itself is located, and one on the
@@ -476,31 +511,60 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
         bool& OffMusic;
         ~TPlayPressEnd() { OffMusic = false; }
     } playPressEnd{FPlayPressOffMusic};
-    // The handler reads the double click while it runs.
-    auto fireDown = [&] {
-        if (!OnMouseDown) return;
-        FDoubleClick = doubleClick;
-        try {
-            OnMouseDown(button, modifiers, x, y);
-        } catch (...) {
-            FDoubleClick = false;
-            throw;
-        }
-        FDoubleClick = false;
-    };
     if (button != Qt::LeftButton) {
         UpdateMouseLocation(QPoint(x, y), FNoteTool);
         MoveCursorToMouse(QPoint(x, y), false);
-        fireDown();
+        FireMouseDown(button, modifiers, doubleClick, x, y);
         return;
     }
-    fireDown();
-    const int w = Rule().Width();
-    if (!score->Protected() && Rule().Visible() && (y <= w || x <= w)) {
+    // The handlers of the press may open a modal dialog: the window system
+    // then gives the release to the dialog, and the window never sees it.
+    FPressRegion = PressRegionAt(x, y);
+    // The insertion ghost is drawn from the cursor, which the press may
+    // move: it comes off first, as nothing could erase it after (the next
+    // mouse move draws it again).
+    if (FFeedbackShown && FToolTarget != 0 && FToolKind == 0 && FDragHandle == 0 && !FDragMoving) {
+        DrawToolFeedback(false);
+        FFeedbackShown = false;
+    }
+    bool blocked = false;
+    {
+        const TModalWatch watch(*this);
+        LeftPress(modifiers, doubleClick, x, y);
+        blocked = watch.Blocked;
+    }
+    if (blocked) {
+        // The press ends as a click where it was made, and a release that
+        // still comes is not acted on again.
+        LeftRelease(modifiers, x, y);
+        FDragMoving = false;
+        FDragAltCtrl = false;
+        FReleaseTaken = true;
+    }
+}
+
+void TQVWindow::FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x,
+                              int y) {
+    if (!OnMouseDown) return;
+    // The handler reads the double click while it runs.
+    FDoubleClick = doubleClick;
+    try {
+        OnMouseDown(button, modifiers, x, y);
+    } catch (...) {
+        FDoubleClick = false;
+        throw;
+    }
+    FDoubleClick = false;
+}
+
+void TQVWindow::LeftPress(Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y) {
+    // The handler sees the state before this press.
+    FireMouseDown(Qt::LeftButton, modifiers, doubleClick, x, y);
+    switch (FPressRegion) {
+    case TQVPressRegion::Ruler:
         RulerPress(doubleClick, x, y);
         return;
-    }
-    if (y > height() - (FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->height())) {
+    case TQVPressRegion::Status:
         for (int i = 1; i <= 9; ++i) {
             if (FStatusEnabled[i] && Contains(FStatusRects[i], x, y)) {
                 FStatusPressed = i;
@@ -510,6 +574,8 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
         }
         FLeftDown = true;
         return;
+    default:
+        break;
     }
     const bool altShift = modifiers.testFlag(Qt::AltModifier) && modifiers.testFlag(Qt::ShiftModifier);
     if (PanStyle(Style) || altShift)
@@ -779,7 +845,9 @@ void TQVWindow::MouseMove(Qt::KeyboardModifiers modifiers, int x, int y) {
     if (TextEditItem() && FMouseHeld) {
         MoveCursorToMouse(point, true);
     } else if ((!FDragMoving && FToolTarget != 0) || FToolKind != 0 || (FDragHandle != 0 && FHandleItem)) {
-        if (point != FDragPoint) {
+        // Drawn again where it stands when it was taken off meanwhile (the
+        // pointer left for a dialog and came back to the same point).
+        if (point != FDragPoint || !FFeedbackShown) {
             UpdateMouseLocation(FDragPoint, FNoteTool);
             if (FFeedbackShown) DrawToolFeedback(false);
             FFeedbackShown = true;
@@ -854,69 +922,78 @@ void TQVWindow::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
         if (!hasFocus()) setFocus(Qt::MouseFocusReason);
         return;
     }
+    // The press was ended when a dialog took its release.
+    if (button == Qt::LeftButton && FReleaseTaken) {
+        FReleaseTaken = false;
+        return;
+    }
     if (OnMouseUp) OnMouseUp(button, modifiers, x, y);
     FAutoScrollX = FAutoScrollY = 0;
-    if (button == Qt::LeftButton) {
-        FLeftDown = false;
-        if (FMouseHeld && (PanStyle(Style) || modifiers.testFlag(Qt::ShiftModifier))) {
-            SetPageCursor(0);
-            setCursor(PageCursorOf(FPageCursor));
-        }
-        if (FStatusPressed > 0) {
-            const int pressed = FStatusPressed;
-            FStatusPressed = 0;
-            InvalidateClientRect(FStatusRects[pressed]);
-            StatusAction(pressed);
-        } else if (FRuleDrag > 0) {
-            RulerRelease(FRuleDrag, x, y);
-        } else if (FNoteDrag) {
-            NoteDrop();
-        } else if (FToolKind != 0) {
-            DrawToolFeedback(false);
-            if (FToolKind == 30)
-                ReleaseConnectionTool();
-            else if (LineMarkTool(FToolKind))
-                ReleaseLineMarkTool();
-            else if (FToolKind >= 202 && FToolKind <= 209)
-                ReleaseDrawingTool();
-            // Every drag tool acts once.
-            FToolKind = 0;
-            FRubberBand = false;
-            FSelectDrag = false;
-        } else if (FDragHandle != 0) {
-            DrawToolFeedback(false);
-            setCursor(Qt::ArrowCursor);
-            const QPoint delta = FDragPoint - FDragOrigin;
-            // The release reads the handle; the drag ends after it.
-            if (!delta.isNull()) DragHandleBy(delta.x(), delta.y());
-            FDragHandle = 0;
-        } else if (FDragMoving) {
-            FDragMoving = false;
-            if (!FDragWaiting) {
-                DrawToolFeedback(false);
-                SetToolTarget(0);
-                DrawDragFeedback(false);
-                const QPoint delta = FDragEndPoint - FDragOrigin;
-                if (!delta.isNull()) MoveSelectionBy(delta.x(), delta.y());
-            }
-        } else if (FRubberBand) {
-            RubberBandRelease(modifiers, x, y);
-        }
-        // A press on overlapping items left the next one to pick: picked
-        // when the press did not become a drag.
-        if (TQVCalcItem* next = FNextClickItem) {
-            FNextClickItem = nullptr;
-            ClearSelection(true);
-            SelectItem(next, true);
-            if (next->Kind == CalcKind::Beam && !next->Members.empty()) {
-                SelectItem(next->Members.front(), true);
-                SelectItem(next->Members.back(), true);
-            }
-        }
-        FMouseHeld = false;
-    }
+    if (button == Qt::LeftButton) LeftRelease(modifiers, x, y);
     FDragMoving = false;
     FDragAltCtrl = false;
+}
+
+void TQVWindow::LeftRelease(Qt::KeyboardModifiers modifiers, int x, int y) {
+    FAutoScrollX = FAutoScrollY = 0;
+    FLeftDown = false;
+    if (FMouseHeld && (PanStyle(Style) || modifiers.testFlag(Qt::ShiftModifier))) {
+        SetPageCursor(0);
+        setCursor(PageCursorOf(FPageCursor));
+    }
+    if (FStatusPressed > 0) {
+        const int pressed = FStatusPressed;
+        FStatusPressed = 0;
+        InvalidateClientRect(FStatusRects[pressed]);
+        StatusAction(pressed);
+    } else if (FRuleDrag > 0) {
+        RulerRelease(FRuleDrag, x, y);
+    } else if (FNoteDrag) {
+        NoteDrop();
+    } else if (FToolKind != 0) {
+        DrawToolFeedback(false);
+        if (FToolKind == 30)
+            ReleaseConnectionTool();
+        else if (LineMarkTool(FToolKind))
+            ReleaseLineMarkTool();
+        else if (FToolKind >= 202 && FToolKind <= 209)
+            ReleaseDrawingTool();
+        // Every drag tool acts once.
+        FToolKind = 0;
+        FRubberBand = false;
+        FSelectDrag = false;
+    } else if (FDragHandle != 0) {
+        DrawToolFeedback(false);
+        setCursor(Qt::ArrowCursor);
+        const QPoint delta = FDragPoint - FDragOrigin;
+        // The release reads the handle; the drag ends after it.
+        if (!delta.isNull()) DragHandleBy(delta.x(), delta.y());
+        FDragHandle = 0;
+    } else if (FDragMoving) {
+        FDragMoving = false;
+        if (!FDragWaiting) {
+            DrawToolFeedback(false);
+            SetToolTarget(0);
+            DrawDragFeedback(false);
+            const QPoint delta = FDragEndPoint - FDragOrigin;
+            if (!delta.isNull()) MoveSelectionBy(delta.x(), delta.y());
+        }
+    } else if (FRubberBand) {
+        RubberBandRelease(modifiers, x, y);
+    }
+    // A press on overlapping items left the next one to pick: picked
+    // when the press did not become a drag.
+    if (TQVCalcItem* next = FNextClickItem) {
+        FNextClickItem = nullptr;
+        ClearSelection(true);
+        SelectItem(next, true);
+        if (next->Kind == CalcKind::Beam && !next->Members.empty()) {
+            SelectItem(next->Members.front(), true);
+            SelectItem(next->Members.back(), true);
+        }
+    }
+    FMouseHeld = false;
+    FPressRegion = TQVPressRegion::None;
 }
 
 // --- wheel ---------------------------------------------------------------------------------

@@ -270,19 +270,44 @@ void TQVWindow::ReleaseLineMarkTool() {
     });
 }
 
+QPoint TQVWindow::PlaceCursorAt(QPoint client) {
+    const QPoint document = ClientToDocument(client);
+    // The insertion ghost is drawn from the cursor: it comes off before the
+    // cursor moves, as nothing could erase it after (the next mouse move
+    // draws it again).
+    if (FFeedbackShown && FToolTarget != 0 && FToolKind == 0) {
+        DrawToolFeedback(false);
+        FFeedbackShown = false;
+    }
+    if (!TextEditItem()) {
+        UpdateMouseLocation(client, false);
+        // Off the music (no staff found) the cursor stays.
+        if (FMouseStaffLayout) MoveCursorToMouse(client, false);
+    }
+    const TQVPagePlace* place = PagePlace(FCursorPage);
+    return {PixelsToEighthUnits(document.x() - (place ? place->Left : 0)),
+            PixelsToEighthUnits(document.y() - (place ? place->Top : 0))};
+}
+
 void TQVWindow::ReleaseDrawingTool() {
     TQVScore* score = Score();
     if (!score) return;
     // A line keeps its direction: it starts where the drag started, so the
     // start's shape is drawn there.
-    TQVPixelRect rect = FToolKind == itLine
-                            ? TQVPixelRect{FDragOrigin.x(), FDragOrigin.y(), FDragPoint.x(), FDragPoint.y()}
-                            : GetDragRect(FDragPoint.x(), FDragPoint.y());
+    // In document pixels first: placing the cursor may scroll the view.
+    TQVPixelRect rect = ClientToDocumentRect(
+        FToolKind == itLine ? TQVPixelRect{FDragOrigin.x(), FDragOrigin.y(), FDragPoint.x(), FDragPoint.y()}
+                            : GetDragRect(FDragPoint.x(), FDragPoint.y()));
+    // A shape attached to the staff belongs to the staff and measure where
+    // it was drawn, whatever measure the cursor stood in.
+    const bool attached = score->FAttachMode == 1;
+    if (attached) PlaceCursorAt(FDragOrigin);
     if (const TQVPagePlace* place = PagePlace(FCursorPage))
         rect = {rect.Left - place->Left, rect.Top - place->Top, rect.Right - place->Left,
                 rect.Bottom - place->Top};
-    rect = ClientRectToPageUnits(rect, -1);
-    if (score->FAttachMode == 1) rect = PageToCursorAnchorRect(rect);
+    rect = {PixelsToEighthUnits(rect.Left), PixelsToEighthUnits(rect.Top), PixelsToEighthUnits(rect.Right),
+            PixelsToEighthUnits(rect.Bottom)};
+    if (attached) rect = PageToCursorAnchorRect(rect);
 
     TQVEditing& editing = EditingOf(*score);
     const int width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;

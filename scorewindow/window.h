@@ -59,6 +59,10 @@ enum class TQVCursorType : uint8_t { ctStaff, ctPiece };
 // other move to a position.
 enum class TQVScrollCode : uint8_t { scTrack, scPosition };
 
+// Where a left press in the window was made: nowhere yet, on the ruler
+// strips, on the status bar, or on the page area.
+enum class TQVPressRegion : uint8_t { None, Ruler, Status, Page };
+
 // A millisecond tick counter that may wrap around 2^32.
 using TQVMsClock = std::function<uint32_t()>;
 
@@ -420,6 +424,15 @@ public:
     uint8_t FToolKind = 0;        // item type of the insertion tool, 0 none
     int32_t FToolValue = 0;       // its value
     bool FLeftDown = false;       // a left press not yet released
+    // Where the left press being handled, or held, began: the host's press
+    // and release handlers read it (the rulers and the status bar are no
+    // place to insert anything).
+    TQVPressRegion FPressRegion = TQVPressRegion::None;
+    // A modal dialog ran while the left press was handled: the window
+    // system gave the release to the dialog, so the press was ended as a
+    // click where it was made, and a release that still comes is not acted
+    // on again.
+    bool FReleaseTaken = false;
     TQVCalcItem* FLinkHintItem = nullptr;
     bool FNoteTool = false;       // what the mouse location snaps to
     bool FNoteHints = true;       // pitch hints follow the note-entry ghost
@@ -771,6 +784,10 @@ public:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y);
     void MouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The region of a client point a left press there is handled by: the
+    // ruler strips (shown, on a score that is not protected), the status
+    // bar, or the page area.
+    TQVPressRegion PressRegionAt(int x, int y) const;
     // The wheel turned by delta (120 a notch, above 0 away from the user);
     // true when it was handled. Held buttons count as part of the shift state.
     bool DoMouseWheel(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, int delta, QPoint mousePos);
@@ -807,6 +824,11 @@ public:
     QTimer* FHintTimer = nullptr;
 
 private:
+    void FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y);
+    void LeftPress(Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y);
+    // The window's own end of a left press: the gesture it started is
+    // committed or dropped (OnMouseUp is the caller's).
+    void LeftRelease(Qt::KeyboardModifiers modifiers, int x, int y);
     void RulerPress(bool doubleClick, int x, int y);
     void PanPress(int x, int y);
     void PagePress(Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y);
@@ -850,6 +872,12 @@ public:
     void ReleaseConnectionTool();
     void ReleaseLineMarkTool();
     void ReleaseDrawingTool();
+    // The cursor to the staff and measure under a client point, as a press
+    // there places it (nothing moves off the music or while a text is
+    // edited); returns the point in units of the cursor's page, measured
+    // before the view could scroll to the cursor. Objects attached to the
+    // staff are drawn relative to it.
+    QPoint PlaceCursorAt(QPoint client);
 
 public:
     // Rulers

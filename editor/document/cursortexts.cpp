@@ -107,6 +107,10 @@ void TFFileEditor::InsertDesignBranch(TEntryState& state) {
         }
     }
     if (palette.Down("CBChar")) {
+        // A click into the window places the character where the mouse is
+        // released (the release opens the dialog, once); the press that
+        // comes here first leaves it to that.
+        if (state.FromWindow) return;
         const auto glyph = FHost.EntryDialogs().CharProperties();
         if (!glyph) return;
         // The character takes the music font itself; the score's fonts stay.

@@ -81,8 +81,13 @@ void TFFileEditor::CBAddEventClick() {
             FHost.ShowMessage(ErrorCaption(), "The event must be pairs of hexadecimal digits (0-9, A-F).", 0, mbOk);
             continue;
         }
-        TQVEditing(*QVScore).InsertMIDIEvent(lane->CursorTick(), bytes->data(), static_cast<int>(bytes->size()));
+        const TQVItem* event =
+            TQVEditing(*QVScore).InsertMIDIEvent(lane->CursorTick(), bytes->data(), static_cast<int>(bytes->size()));
+        // The new event is shown and chosen: a filter that lists the score's
+        // own events alone gives way to all events.
+        if (event && lane->FilterMode() == TQVEventEditor::ScoreEventsOnly) SetEventStyle(0);
         lane->Rebuild();
+        lane->ChooseItem(event);
         UpdateEventButtons(lane);
     }
 }

@@ -624,6 +624,9 @@ public:
     bool QVScoreGetDefaultPosition(TQVObject* sender, uint8_t itemType, TFPoint& point, uint8_t& attach);
 
 private:
+    // The left press being handled, or released, began on the window's
+    // rulers or its status bar: those keep it, no tool acts on it.
+    static bool OnRulerOrStatus(const TQVWindow& window);
     // The pieces of the handlers above.
     void ContextMenuPress(TQVWindow& window, int x, int y);
     void DotPress();
@@ -739,10 +742,12 @@ public:
     void AttachEventLane(TQVEventEditor* lane);
     // The commands (the lane's Insert, Enter and Delete keys and a double
     // click on a row call them too). Add: the dialog's bytes become a new
-    // event item at the lane's tick in the cursor's measure column; Edit: the
-    // chosen event item gets the dialog's bytes; Delete: asked first, then
-    // the lane frees its chosen event items. A text that is not pairs of
-    // hexadecimal digits is refused with a message.
+    // event item at the lane's tick in the cursor's measure column, shown
+    // and chosen in the lane (a lane listing the score's events alone
+    // turns to all events); Edit: the chosen event item gets the dialog's
+    // bytes; Delete: asked first, then the lane frees its chosen event
+    // items. A text that is not pairs of hexadecimal digits is refused
+    // with a message.
     void CBAddEventClick();
     void CBEditEventClick();
     void CBDeleteEventClick();

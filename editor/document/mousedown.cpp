@@ -224,13 +224,19 @@ void TFFileEditor::QVWindowMouseDown(Qt::MouseButton button, Qt::KeyboardModifie
     default:
         return;
     }
-    if (TQVPaletteAccess* palette = FHost.GetActiveTool()) {
+    // A press on the rulers or the status bar is theirs: no tool starts.
+    TQVPaletteAccess* palette = OnRulerOrStatus(*window) ? nullptr : FHost.GetActiveTool();
+    if (palette) {
         if (palette->Kind() == TQVPaletteKind::pkSymbols)
             SymbolsDragPress(*palette, *window, x, y);
         else if (palette->Kind() == TQVPaletteKind::pkDesign)
             DesignDragPress(*palette, *window, x, y);
     }
     if (doubleClick && y < window->height() - StatusStripHeight) DoubleClickEditor(*window);
+}
+
+bool TFFileEditor::OnRulerOrStatus(const TQVWindow& window) {
+    return window.FPressRegion == TQVPressRegion::Ruler || window.FPressRegion == TQVPressRegion::Status;
 }
 
 void TFFileEditor::ContextMenuPress(TQVWindow&, int x, int y) {

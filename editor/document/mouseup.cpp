@@ -52,6 +52,9 @@ constexpr uint8_t AttachToStaff = 1;
 constexpr int LyricStyle = 4, ExpressionStyle = 5, NameStyle = 10, PageMarkStyle = 8;
 // Offsets above the mouse of inscriptions and names (eighths).
 constexpr int InscriptionRaise = 128, NameRaise = 80;
+// The tools whose objects are anchored to the cursor under attach mode 1.
+constexpr const char* AnchoredTools[] = {"CBTitle", "CBComposer", "CBPoet",  "CBCopyright",
+                                         "CBText",  "CBChar",     "CBImage", "CBGuitarFrame"};
 // Picture sizes are kept in eighths, in 16-bit fields.
 constexpr int SizeEighths = 8;
 
@@ -73,6 +76,9 @@ int HeldToSize(int pixels) {
 } // namespace
 
 void TFFileEditor::QVWindowMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    // What a press on the rulers or the status bar began is the window's
+    // own (a marker drag, a status button): nothing is placed.
+    if (TQVWindow* window = GetActiveWindow(); window && OnRulerOrStatus(*window)) return;
     TQVPaletteAccess* palette = FHost.GetActiveTool();
     if (!palette) return;
     if (palette->Kind() == TQVPaletteKind::pkNotes) {
@@ -110,7 +116,14 @@ void TFFileEditor::DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, i
     ApplyInsertDefaults();
     TQVEntryOperations& entry = EntryOperations();
     TQVEntryDialogs& dialogs = FHost.EntryDialogs();
-    const QPoint pagePoint = window.ClientToPageUnits(QPoint(x, y), window.FCursorPage);
+    // An object attached to the staff goes to the staff and measure under
+    // the mouse (the drawing tools leave the cursor where it was at the
+    // press); other objects keep the cursor.
+    const bool placing = std::any_of(std::begin(AnchoredTools), std::end(AnchoredTools),
+                                     [&](const char* button) { return palette.Down(button); });
+    const QPoint pagePoint = placing && score.FAttachMode == AttachToStaff
+                                 ? window.PlaceCursorAt(QPoint(x, y))
+                                 : window.ClientToPageUnits(QPoint(x, y), window.FCursorPage);
     // The page point, as offsets from the cursor when anchored.
     auto point = [&](bool anchored) {
         TQVPoint p{pagePoint.x(), pagePoint.y()};

@@ -46,7 +46,6 @@ void InstallSaveChord(TFProgramModule& form) {
 
     TECMenuItem* templates = form.MMProgramModule ? form.MMProgramModule->Item()->Find("MITemplates") : nullptr;
     if (!templates) return;
-    if (TECMenuItem* chords = templates->Find("MITmpChords")) chords->SetVisible(true);
     // The menu's own refresh leaves the commands to the document form; the
     // selection decides them here, after it.
     auto previous = templates->OnMenuShow;

@@ -345,7 +345,12 @@ void TQVNavigatorViewer::ClickAt(const QPoint& point) {
         return true;
     });
     if (piece < 0 || measure < 0) return;
-    if (piece == view->FCursorPiece && measure == view->FCursorMeasure) return;
+    // A click on the cursor's own measure still shows it: the view may have
+    // been scrolled away from the cursor.
+    if (piece == view->FCursorPiece && measure == view->FCursorMeasure) {
+        view->ScrollCursorIntoView(-1, false);
+        return;
+    }
     view->SetCursorPosition(page, piece, view->FCursorPart, measure, view->FCursorStaff, view->FCursorVoice,
                             view->FCursorTick, view->FCursorLine);
     UpdatePosition();

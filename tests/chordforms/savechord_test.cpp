@@ -259,7 +259,7 @@ TEST_F(SaveChordTest, WithoutAChordTheCommandsAreOffAndDoNothing) {
     EXPECT_FALSE(Form->ASaveChordAs->isEnabled());
     TECMenuItem* chords = Form->MMProgramModule->Item()->Find("MITemplates")->Find("MITmpChords");
     ASSERT_TRUE(chords);
-    EXPECT_TRUE(chords->Visible());
+    EXPECT_FALSE(chords->Visible());
     emit Form->ASaveChord->triggered(false);
 
     // Nothing selected, then a single note: still off; run anyway, no dialog.

@@ -3,6 +3,7 @@
 // its measure when the music flows onto another page.
 #include "tests/shell/writingfixture.h"
 
+#include "controls/grids/propertyview.h"
 #include "editor/shell/designpanel.h"
 #include "editor/tools/design.h"
 #include "layout/layoutrecords.h"
@@ -10,6 +11,8 @@
 #include "scorewindow/drawpage.h"
 
 #include <QMouseEvent>
+
+#include <functional>
 
 namespace qvtest {
 namespace {
@@ -156,6 +159,103 @@ TEST_F(DesignDrawingTest, DrawnShapesFollowTheAttachModeAndMoveWithTheirMeasure)
     EXPECT_EQ(DrawnIn(Measure(score, 0), itRectangle).size(), 0u);
     EXPECT_EQ(DrawnIn(Measure(score, 1), itRectangle).size(), 1u);
     SaveShellGrab(window, "design-drawn-shapes");
+}
+
+// Caret in the first measure, Line drawn above the second system: the line
+// belongs to the measure under it in that system and is drawn there, above
+// that system's staff; the first system keeps its place and height.
+TEST_F(DesignDrawingTest, AnAttachedLineBelongsToTheMeasureItIsDrawnOver) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    TQVPiece* piece = score.GetPiece(0);
+    // The first measure of the second system.
+    TQVColumnLayout* first = piece->GetColumnLayout(0);
+    ASSERT_NE(first, nullptr);
+    int second = -1;
+    for (int m = 1; m < piece->PlacedColumns() && second < 0; ++m)
+        if (TQVColumnLayout* c = piece->GetColumnLayout(m); c && c->System && c->System != first->System) second = m;
+    ASSERT_GT(second, 0) << "one system only";
+    const int target = second + 1;
+    TQVColumnLayout* column = piece->GetColumnLayout(target);
+    ASSERT_TRUE(column && column->System && column->System->Page);
+    const int page = column->System->Page->PageIndex;
+    auto rowTop = [&](const TQVCalcSystem& system) {
+        return window.UnitsYToClient(system.Page->Staves[system.FirstStaffRow]->Top, page);
+    };
+    auto rowBottom = [&](const TQVCalcSystem& system) {
+        return window.UnitsYToClient(system.Page->Staves[system.LastStaffRow]->Bottom, page);
+    };
+    const int firstTop = rowTop(*first->System), firstBottom = rowBottom(*first->System);
+    const int secondTop = rowTop(*column->System);
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+
+    Tab(tlDesign);
+    window.setFocus();
+    TFDesign& palette = DesignPalette();
+    if (palette.Quick()) DrawingKey('w');
+    ASSERT_FALSE(palette.GetAttachToPage());
+    DrawingKey('l');
+    ASSERT_TRUE(palette.Down("CBLine"));
+    const int x = window.UnitsXToClient(column->StartX, page) + 10;
+    const int y = secondTop - 30;
+    ASSERT_GT(y, firstBottom + 10);
+    DrawingDrag(window, {x, y}, {x + 60, y});
+    QApplication::processEvents();
+
+    const std::vector<TQVItem*> held = DrawnIn(Measure(score, target), itLine);
+    ASSERT_EQ(held.size(), 1u) << "the line does not belong to the measure drawn over";
+    EXPECT_TRUE(DrawnIn(Measure(score, 0), itLine).empty());
+    TQVColumnLayout* firstAfter = piece->GetColumnLayout(0);
+    TQVColumnLayout* columnAfter = piece->GetColumnLayout(target);
+    ASSERT_TRUE(firstAfter && columnAfter && columnAfter->System && columnAfter->System != firstAfter->System);
+    EXPECT_EQ(rowTop(*firstAfter->System), firstTop);
+    EXPECT_EQ(rowBottom(*firstAfter->System), firstBottom);
+    const TQVPixelRect box = DrawnBox(window, *held[0]);
+    EXPECT_LE(std::abs((box.Top + box.Bottom) / 2 - y), 3);
+    EXPECT_LT(box.Bottom, rowTop(*columnAfter->System));
+    EXPECT_GT(box.Top, firstBottom);
+    SaveShellGrab(window, "design-line-over-second-system");
+}
+
+// A line just drawn is the one selected: the property panel is headed by
+// its kind and shows its own rows (its end points), not those of whatever
+// item of the measure came first.
+TEST_F(DesignDrawingTest, ThePropertyPanelShowsANewlyDrawnLine) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    Tab(tlDesign);
+    window.setFocus();
+    TFDesign& palette = DesignPalette();
+    if (palette.Quick()) DrawingKey('w');
+    DrawingKey('l');
+    ASSERT_TRUE(palette.Down("CBLine"));
+    TQVColumnLayout* column = score.GetPiece(0)->GetColumnLayout(0);
+    ASSERT_TRUE(column && column->System && column->System->Page);
+    const TQVCalcSystem& system = *column->System;
+    const int page = system.Page->PageIndex;
+    const int x = window.UnitsXToClient(column->StartX, page) + 10;
+    const int y = window.UnitsYToClient(system.Page->Staves[system.FirstStaffRow]->Top, page) - 30;
+    DrawingDrag(window, {x, y}, {x + 60, y});
+    QApplication::processEvents();
+    const std::vector<TQVItem*> held = DrawnIn(Measure(score, 0), itLine);
+    ASSERT_EQ(held.size(), 1u);
+
+    ASSERT_NE(editor.CBItems, nullptr);
+    EXPECT_EQ(editor.CBItems->currentText().trimmed().toStdString(), editor.GetItemKindName(*held[0]));
+    // The rows, those of the groups with them.
+    std::vector<std::string> rows;
+    std::function<void(const TECPropertyNode&)> take = [&](const TECPropertyNode& node) {
+        rows.push_back(node.Caption().toStdString());
+        for (int i = 0; i < node.GetCount(); ++i) take(*node.GetItem(i));
+    };
+    for (int i = 0; i < editor.PVProperties->GetNodeCount(); ++i) take(*editor.PVProperties->GetNode(i));
+    std::string all;
+    for (const std::string& row : rows) all += row + "|";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "X1"), rows.end()) << all;
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "Text"), rows.end()) << all;
 }
 
 } // namespace

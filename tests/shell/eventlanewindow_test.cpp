@@ -201,5 +201,48 @@ TEST_F(EventLaneWindowTest, TheLaneHasItsButtonsAndKeysDockedAndFloating) {
     }
 }
 
+// The docked lane listing the score's own events, as a new user finds it:
+// "Add event" with a control change shows the new event's row, chosen (the
+// lane turns to all events), and "Edit event" then edits that event.
+TEST_F(EventLaneWindowTest, AnAddedEventIsShownChosenAndEditable) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("events.sfd"), false));
+    TFFileEditor& editor = *form.ActiveEditor();
+    TQVScore& score = *editor.QVScore;
+    TECMenuItem* entry = form.MIEditors->Find("MIEventEditor");
+    ASSERT_NE(entry, nullptr);
+    entry->OnClick(entry);
+    QApplication::processEvents();
+    ASSERT_EQ(editor.EventLanes().size(), 1u);
+    TQVEventEditor& lane = *editor.EventLanes().front();
+    QWidget* panel = editor.PEvent;
+    auto button = [&](const char* name) { return panel->findChild<TECCharButton*>(name); };
+    // The filter of the score's events, as a new user finds it.
+    for (int i = 0; i < 3 && lane.FilterMode() != TQVEventEditor::ScoreEventsOnly; ++i)
+        for (const char* name : {"CBAllEvents", "CBScoreEvents", "CBInvisibleEvents"})
+            if (button(name)->isVisible()) {
+                QTest::mouseClick(button(name), Qt::LeftButton);
+                break;
+            }
+    ASSERT_EQ(lane.FilterMode(), TQVEventEditor::ScoreEventsOnly);
+
+    TEventLaneDialogAnswer dialog;
+    dialog.Next("B00064");
+    QTest::mouseClick(button("CBAddEvent"), Qt::LeftButton);
+    ASSERT_EQ(EventLaneItems(score), std::vector<std::string>{"B00064"});
+    const auto added = lane.RowOfItem(EventLaneFirstItem(score));
+    ASSERT_TRUE(added.Valid()) << "the new event has no row in the lane";
+    EXPECT_EQ(lane.CurrentRow(), added);
+    EXPECT_EQ(lane.FilterMode(), TQVEventEditor::AllRows);
+    EXPECT_TRUE(button("CBAllEvents")->isVisible());
+    EXPECT_TRUE(button("CBEditEvent")->isEnabled());
+
+    dialog.Next("B00065");
+    QTest::mouseClick(button("CBEditEvent"), Qt::LeftButton);
+    EXPECT_EQ(dialog.Shown, "B00064");
+    EXPECT_EQ(EventLaneItems(score), std::vector<std::string>{"B00065"});
+}
+
 } // namespace
 } // namespace qvtest

@@ -79,7 +79,7 @@ TEST_F(MenusTest, EveryEntryHasACaptionAndTheMenusTheirSubmenus) {
     EXPECT_EQ(Child(Child(format, "MIBreaks"), "MIAddStaffBreak")->Action(), form.AAddStaffBreak);
 
     // The Templates lists come with their dialogs: disabled until then;
-    // "Entering styles" and both "Save" submenus (symbols, chords) are there.
+    // "Entering styles" and the symbols' "Save" submenu are there.
     TECMenuItem* templates = Child(bar, "MITemplates");
     ASSERT_NE(templates, nullptr);
     for (const char* name : {"MISymbolList", "MIExpressionList", "MIDynamic", "MITempo", "MIMIDIEvents",
@@ -90,7 +90,9 @@ TEST_F(MenusTest, EveryEntryHasACaptionAndTheMenusTheirSubmenus) {
     ASSERT_NE(Child(templates, "MIStyles"), nullptr);
     EXPECT_TRUE(Child(templates, "MIStyles")->Enabled());
     EXPECT_TRUE(Child(templates, "MITmpSymbols")->Visible());
-    EXPECT_TRUE(Child(templates, "MITmpChords")->Visible());
+    // The chords' Save submenu is not offered (the palette has no list to
+    // take its chords back).
+    EXPECT_FALSE(Child(templates, "MITmpChords")->Visible());
 }
 
 TEST_F(MenusTest, SubmenusWorkOnADocumentAndTheScopeEntryIsChecked) {

@@ -267,6 +267,11 @@ TQVEventEditor::TRowRef TQVEventEditor::EditedEventRow() const {
     return EventOf(Row(FCurrent)) ? FCurrent : TRowRef{};
 }
 
+void TQVEventEditor::ChooseItem(const TQVItem* item) {
+    const TRowRef row = RowOfItem(item);
+    if (row.Valid()) SetCurrentRow(row);
+}
+
 QString TQVEventEditor::GetSelectedEventHex() const {
     const TQVMIDIEvent* event = EventOf(Row(EditedEventRow()));
     return event ? HexBytes(event->Data(), false) : QString();

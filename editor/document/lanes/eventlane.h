@@ -60,6 +60,9 @@ public:
 
     // An event item is chosen or marked.
     bool HasEditableEvent() const;
+    // Makes the row of an event item the chosen one (nothing when the
+    // filter hides it).
+    void ChooseItem(const TQVItem* item);
     // The bytes of the event item the edit commands work on (the last
     // marked one, else the chosen row's), two digits each with no blank;
     // empty without one.

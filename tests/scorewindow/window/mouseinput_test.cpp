@@ -16,6 +16,7 @@
 #include "tests/scorewindow/window/windowfixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -331,6 +332,43 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
         }
         c.check(f);
     }
+}
+
+// A press whose handler runs a modal dialog: the window system gives the
+// release to the dialog, so the window ends the press there as a click (no
+// left button counted as held, which would make the next press extend the
+// selection as Shift does) and does not act on a release that still comes.
+TEST(MouseInput, APressThatRunsADialogEndsThereAndItsLateReleaseIsNotActedOn) {
+    MouseFixture f;
+    TQVWindow& w = f.W();
+    // A window system window of its own: the dialog blocks it.
+    f.host->show();
+    bool dialog = true;
+    w.OnScoreClick = [&] {
+        f.log.push_back("score click");
+        if (!dialog) return;
+        QDialog box(&w);
+        box.setModal(true);
+        QTimer::singleShot(0, &box, &QDialog::reject);
+        box.exec();
+    };
+    f.log.clear();
+    f.Press(f.Paper());
+    EXPECT_FALSE(w.FLeftDown);
+    EXPECT_FALSE(w.FRubberBand);
+    EXPECT_EQ(w.FPressRegion, TQVPressRegion::None);
+    f.log.clear();
+    f.Release(f.Paper());
+    EXPECT_TRUE(f.log.empty()) << f.log.front();
+    // The next press and release are the window's as ever.
+    dialog = false;
+    f.Press(f.Paper() + QPoint(20, 0));
+    EXPECT_TRUE(w.FLeftDown);
+    EXPECT_EQ(w.FPressRegion, TQVPressRegion::Page);
+    f.log.clear();
+    f.Release(f.Paper() + QPoint(20, 0));
+    EXPECT_EQ(f.log.front(), "up");
+    EXPECT_FALSE(w.FLeftDown);
 }
 
 // Clicks on the laid-out items, through the hit tests, the mouse location
@@ -832,6 +870,9 @@ TEST(MouseInput, RulerMarkersCommitTheDraggedDistance) {
         const int level = w.FInsertLevel;
         f.Press(press);
         ASSERT_EQ(w.FRuleDrag, c.kind);
+        // The host's handlers see where the press was made (no tool acts
+        // on a ruler); the release still reaches them first.
+        EXPECT_EQ(w.FPressRegion, TQVPressRegion::Ruler);
         const bool horizontal = c.kind == 1 || c.kind == 2 || c.kind == 4 || c.kind == 5;
         const QPoint step = horizontal ? QPoint(10, 0) : QPoint(0, 10);
         f.Move(press + step / 2);
