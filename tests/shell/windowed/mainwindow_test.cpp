@@ -1,0 +1,118 @@
+// The main window under a window manager, driven as a hand drives it: the
+// pointer moved in steps with pauses (long enough for hints and the style
+// bar's updates to run), real presses held, real keys. The style bar after
+// a text is selected, the help bubble beside the Settings dialog and the
+// help viewer, and the full screen with its way back.
+#include "tests/shell/windowed/windowedfixture.h"
+
+#include "controls/menus/menubar.h"
+#include "controls/menus/menuitem.h"
+#include "controls/menus/menuwindow.h"
+#include "editor/shell/helpbubble.h"
+#include "editor/shell/helpviewer.h"
+#include "editor/shell/stylebar.h"
+#include "layout/layoutrecords.h"
+#include "model/column.h"
+#include "model/movement.h"
+#include "model/score.h"
+#include "model/text.h"
+#include "scorewindow/window.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+namespace qvtest {
+namespace {
+
+class MainWindowByHand : public WindowedShell {
+protected:
+    // The pointer from where it is to `to` (a widget's own coordinates)
+    // in small steps, as a hand moves it.
+    static void Glide(const QWidget& widget, QPoint to, int steps = 12) {
+        const QPoint target = widget.mapToGlobal(to);
+        const QPoint from = QCursor::pos();
+        for (int i = 1; i <= steps; ++i) xinput::MoveTo(from + (target - from) * i / steps);
+    }
+    // Glides there, rests (the hint shows), then a click held as a hand holds it.
+    static void HandClick(const QWidget& widget, QPoint at, int restMs = 900) {
+        Glide(widget, at);
+        xinput::Settle(restMs);
+        xinput::Click(widget, at, Qt::LeftButton, 120);
+    }
+    static std::string Text(const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    }
+    static QPoint Middle(const qv::TECItemRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+
+    // A score with a title line of its own, opened at start.
+    qv::TFProgramModule& ShowFormWithScore() {
+        const fs::path score = FilePath("titled.sfd");
+        fs::copy_file(ProgramDir + "DemoFiles/Examples.ENU.sfd", score, fs::copy_options::overwrite_existing);
+        return ShowForm({score.string()}, 1400, 900);
+    }
+    // The page text whose first line is `line`.
+    static qv::TQVText* PageText(qv::TQVScore& score, const std::string& line) {
+        auto match = [&](qv::TQVItem* item) -> qv::TQVText* {
+            auto* text = dynamic_cast<qv::TQVText*>(item);
+            return text && !text->Lines.empty() && text->Lines.front() == line ? text : nullptr;
+        };
+        for (int i = 0; i < score.GetItemCount(); ++i)
+            if (qv::TQVText* text = match(score.GetItem(i))) return text;
+        qv::TQVPiece* piece = score.GetPiece(0);
+        for (int c = 0; piece && c < piece->GetColumnCount(); ++c)
+            for (qv::TQVItem* item : piece->GetColumn(c)->Items())
+                if (qv::TQVText* text = match(item)) return text;
+        return nullptr;
+    }
+    // The middle of where an item is drawn in the window.
+    static QPoint ItemMiddle(qv::TFFileEditor& editor, qv::TQVItem& item) {
+        qv::TQVWindow& window = *editor.QVWindow;
+        qv::TQVCalcItem* entry = editor.QVScore->FindCalcItem(&item, window.FCursorPage);
+        if (!entry) return {};
+        const qv::TQVPixelRect r = qv::TQVWindow::NormalizeRect(window.CalcItemRect(*entry, entry->Rect, true));
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    // Runs `steps` once a modal dialog is open (inside its own event loop).
+    static void WhenModal(std::function<void(QWidget& dialog)> steps) {
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, steps] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            steps(*dialog);
+        });
+        poll->start();
+    }
+};
+
+// A text clicked in the score, then B on the style bar reached with a slow
+// pointer that rests on it until its hint shows: the first click makes the
+// text bold.
+TEST_F(MainWindowByHand, TheFirstClickOnBAfterSelectingATextMakesItBold) {
+    qv::TFProgramModule& form = ShowFormWithScore();
+    ASSERT_TRUE(xinput::WaitFor([&form] { return form.ActiveEditor() != nullptr; }));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TQVText* credit = PageText(*editor.QVScore, "The Quavertone team");
+    ASSERT_NE(credit, nullptr);
+    ASSERT_EQ(credit->Data().U8(qv::TextRec::FontStyle) & 1, 0);
+    qv::TQVStyleBar& bar = *form.StyleBar();
+
+    HandClick(*editor.QVWindow, ItemMiddle(editor, *credit), 300);
+    ASSERT_TRUE(xinput::WaitFor([&editor] { return editor.QVWindow->CanCopy(); })) << "the text was not selected";
+    ASSERT_FALSE(bar.MIBold->Checked());
+    HandClick(*bar.MTSettings, Middle(bar.MIBold->ItemRect()) + bar.MTSettings->ClientOrigin());
+    xinput::SaveScreen("bold-after-first-click");
+    EXPECT_TRUE(xinput::WaitFor([credit] { return (credit->Data().U8(qv::TextRec::FontStyle) & 1) == 1; }, 2000))
+        << "the first click on B was lost";
+    EXPECT_TRUE(bar.MIBold->Checked());
+    EXPECT_TRUE(editor.QVWindow->CanCopy()) << "the text stays selected";
+}
+
+} // namespace
+} // namespace qvtest
