@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ protected:
         return folder.string() + "/";
     }
 
+    // The desktop's languages the form starts with (unset: the system's).
+    std::optional<QStringList> DesktopLanguages;
+
     // Makes the main form (not shown) with these command-line arguments.
     int PrintDialogsShown = 0;
 
@@ -83,6 +87,7 @@ protected:
         start.SettingsFile = IniFile().string();
         start.ProgramFolder = ProgramDir;
         start.Arguments = std::move(arguments);
+        start.DesktopLanguages = DesktopLanguages;
         // No test waits on the print dialog: it is cancelled and counted
         // unless a test answers it itself.
         start.RunPrintDialog = [this](QPrintDialog&) {
