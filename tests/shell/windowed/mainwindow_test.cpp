@@ -114,5 +114,65 @@ TEST_F(MainWindowByHand, TheFirstClickOnBAfterSelectingATextMakesItBold) {
     EXPECT_TRUE(editor.QVWindow->CanCopy()) << "the text stays selected";
 }
 
+// The help bubble in the middle of the screen steps out of the Settings
+// dialog's way (opened from the Service menu by the mouse) without covering
+// any of it, and goes back to its place when Escape closes the dialog; the
+// same for the help viewer, whose window (its close button with it) it
+// leaves clear, and which Escape closes.
+TEST_F(MainWindowByHand, TheHelpBubbleKeepsClearOfTheSettingsAndTheHelpViewerAndComesBack) {
+    qv::TFProgramModule& form = ShowFormWithScore();
+    form.AHelperExecute();
+    ASSERT_TRUE(form.FHelperModule);
+    qv::TFHelperModule& bubble = *form.FHelperModule;
+    const QRect screen = form.screen()->availableGeometry();
+    const QPoint home = screen.center() - QPoint(bubble.width() / 2, bubble.height() / 2);
+    bubble.move(home);
+    ASSERT_TRUE(xinput::WaitFor([&] { return bubble.isVisible() && bubble.pos() == home; }));
+    const auto clearOf = [&bubble](const QWidget& window) {
+        return !bubble.isVisible() || !bubble.frameGeometry().intersects(window.frameGeometry());
+    };
+
+    qv::TECMenuItem* service = form.MMProgramModule->Item()->Find("MIService");
+    ASSERT_NE(service, nullptr);
+    qv::TECMenuItem* settings = service->Find("MISettings");
+    ASSERT_NE(settings, nullptr);
+    bool checked = false;
+    WhenModal([&](QWidget& dialog) {
+        // Framed and placed by the window manager first.
+        xinput::WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 3000);
+        xinput::Settle(300);
+        xinput::SaveScreen("helper-beside-settings");
+        EXPECT_TRUE(QRect(home, bubble.size()).intersects(dialog.frameGeometry()))
+            << "the bubble's place is clear of the dialog: nothing to step aside from";
+        EXPECT_TRUE(clearOf(dialog)) << "the bubble covers the Settings dialog: " << Text(bubble.frameGeometry())
+                                     << " over " << Text(dialog.frameGeometry());
+        EXPECT_TRUE(bubble.isVisible()) << "there is room beside the dialog";
+        checked = true;
+        xinput::Key("Escape");
+    });
+    HandClick(*form.MMProgramModule, Middle(service->ItemRect()) + form.MMProgramModule->ClientOrigin(), 200);
+    ASSERT_TRUE(xinput::WaitFor([service] { return service->ListWindow() && service->ListWindow()->isVisible(); }));
+    HandClick(*service->ListWindow(), Middle(settings->ItemRect()) + service->ListWindow()->ClientOrigin(), 200);
+    ASSERT_TRUE(checked) << "the Settings dialog did not open";
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "Escape did not close the Settings dialog";
+    EXPECT_TRUE(xinput::WaitFor([&] { return bubble.pos() == home; }, 2000))
+        << "the bubble stays at " << bubble.x() << "," << bubble.y();
+
+    form.ShowHelpTopic("Introduction");
+    qv::TFHelpViewer* viewer = form.HelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(xinput::WaitFor([viewer] { return viewer->isActiveWindow(); }));
+    // Moved over the bubble's place by the user: the bubble keeps clear.
+    viewer->move(home - QPoint(100, 80));
+    xinput::Settle(400);
+    xinput::SaveScreen("helper-beside-help-viewer");
+    EXPECT_TRUE(QRect(home, bubble.size()).intersects(viewer->frameGeometry()));
+    EXPECT_TRUE(xinput::WaitFor([&] { return clearOf(*viewer); }, 2000)) << "the bubble covers the help viewer";
+    xinput::Key("Escape");
+    EXPECT_TRUE(xinput::WaitFor([viewer] { return !viewer->isVisible(); }, 2000)) << "Escape left the help viewer open";
+    EXPECT_TRUE(xinput::WaitFor([&] { return bubble.pos() == home && bubble.isVisible(); }, 2000))
+        << "the bubble stays at " << bubble.x() << "," << bubble.y();
+}
+
 } // namespace
 } // namespace qvtest
