@@ -667,6 +667,13 @@ public:
     QAbstractButton* CBNormalScreen = nullptr;
     QAbstractButton* SBHideTools = nullptr;
     QAbstractButton* SBShowTools = nullptr;
+    // The panel of those four buttons, and the menu bar's row that holds
+    // it while the menu area is shown.
+    QWidget* PTopHide = nullptr;
+    QWidget* FMenuRow = nullptr;
+    // Puts PTopHide in the menu bar's row, or over the window's top right
+    // corner while the menu area is hidden.
+    void PlaceTopButtons();
     int FToolsHeight = 110;
     // The tool area's thickness now (0 while hidden).
     int FToolsExtent = 110;

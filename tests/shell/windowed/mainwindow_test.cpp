@@ -174,5 +174,55 @@ TEST_F(MainWindowByHand, TheHelpBubbleKeepsClearOfTheSettingsAndTheHelpViewerAnd
         << "the bubble stays at " << bubble.x() << "," << bubble.y();
 }
 
+// Full screen from its button; there "Normal screen" stands in sight, and
+// F11, Escape and that button each bring the normal screen back. Switching
+// marks nothing changed.
+TEST_F(MainWindowByHand, TheFullScreenIsLeftByItsButtonF11AndEscape) {
+    qv::TFProgramModule& form = ShowFormWithScore();
+    ASSERT_TRUE(xinput::WaitFor([&form] { return form.ActiveEditor() != nullptr; }));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    editor.QVWindow->setFocus();
+    ASSERT_FALSE(editor.Modified);
+    const auto full = [&form] {
+        return form.FFullScreen && (form.windowState() & Qt::WindowFullScreen) && form.width() >= 1600;
+    };
+    const auto normal = [&form] {
+        return !form.FFullScreen && !(form.windowState() & Qt::WindowFullScreen) && form.IsMenuVisible() &&
+               form.width() < 1600;
+    };
+    const auto goFull = [&] {
+        ASSERT_TRUE(form.CBFullScreen->isVisible());
+        HandClick(*form.CBFullScreen, form.CBFullScreen->rect().center(), 200);
+        ASSERT_TRUE(xinput::WaitFor(full)) << "the Full screen button did not go to the full screen";
+        xinput::Settle(200);
+    };
+
+    goFull();
+    xinput::SaveScreen("full-screen");
+    // The way back is in sight: on the screen, over the window's top.
+    QAbstractButton& back = *form.CBNormalScreen;
+    ASSERT_TRUE(back.isVisible()) << "no Normal screen control in full screen";
+    const QRect shown(back.mapToGlobal(QPoint(0, 0)), back.size());
+    EXPECT_TRUE(form.geometry().contains(shown)) << "Normal screen lies outside the window";
+    EXPECT_EQ(form.childAt(form.mapFromGlobal(shown.center())), &back) << "Normal screen is covered";
+    HandClick(back, back.rect().center(), 200);
+    EXPECT_TRUE(xinput::WaitFor(normal)) << "Normal screen did not leave the full screen";
+
+    for (const char* key : {"F11", "Escape"}) {
+        SCOPED_TRACE(key);
+        goFull();
+        xinput::Key(key);
+        EXPECT_TRUE(xinput::WaitFor(normal)) << key << " did not leave the full screen; the keyboard at "
+                                             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+                                             << " in " << xinput::ActiveWindowTitle().toStdString();
+        xinput::Settle(200);
+    }
+    xinput::Key("F11");
+    EXPECT_TRUE(xinput::WaitFor(full)) << "F11 did not go to the full screen";
+    xinput::Key("F11");
+    EXPECT_TRUE(xinput::WaitFor(normal));
+    EXPECT_FALSE(editor.Modified) << "switching the screen marked the score changed";
+}
+
 } // namespace
 } // namespace qvtest
