@@ -176,7 +176,7 @@ TEST_F(MainWindowByHand, TheHelpBubbleKeepsClearOfTheSettingsAndTheHelpViewerAnd
 
 // Full screen from its button; there "Normal screen" stands in sight, and
 // F11, Escape and that button each bring the normal screen back. Switching
-// marks nothing changed.
+// marks nothing changed; a change undone there leaves no mark either.
 TEST_F(MainWindowByHand, TheFullScreenIsLeftByItsButtonF11AndEscape) {
     qv::TFProgramModule& form = ShowFormWithScore();
     ASSERT_TRUE(xinput::WaitFor([&form] { return form.ActiveEditor() != nullptr; }));
@@ -222,6 +222,23 @@ TEST_F(MainWindowByHand, TheFullScreenIsLeftByItsButtonF11AndEscape) {
     xinput::Key("F11");
     EXPECT_TRUE(xinput::WaitFor(normal));
     EXPECT_FALSE(editor.Modified) << "switching the screen marked the score changed";
+
+    // Alt+Return in full screen is the staff break at the cursor, a change
+    // of the score; Ctrl+Z takes it back, and the changed mark with it.
+    goFull();
+    editor.QVWindow->activateWindow();
+    editor.QVWindow->setFocus();
+    ASSERT_TRUE(xinput::WaitFor([&editor] { return editor.QVWindow->hasFocus(); }));
+    const int steps = editor.QVScore->GetUndoCount();
+    xinput::Key("alt+Return");
+    ASSERT_TRUE(xinput::WaitFor([&] { return editor.QVScore->GetUndoCount() == steps + 1; }))
+        << "Alt+Return made no staff break";
+    EXPECT_TRUE(editor.Modified);
+    EXPECT_TRUE(form.FFullScreen);
+    xinput::Key("ctrl+z");
+    ASSERT_TRUE(xinput::WaitFor([&] { return editor.QVScore->GetUndoCount() == steps; })) << "Ctrl+Z undid nothing";
+    EXPECT_TRUE(xinput::WaitFor([&] { return !editor.Modified; }, 1000))
+        << "the score stays marked changed after its one change was undone";
 }
 
 } // namespace
