@@ -291,11 +291,21 @@ std::string TFFileEditor::ScoreFingerprint() const {
     // A bar line's width factor of 0 is stored as 1 when the bar line is
     // first drawn: both are the same score, so every column has it stored
     // before the score is read.
+    // The score itself is left as it is: the factors are put back after.
+    std::vector<TQVColumn*> undrawn;
     for (int p = 0; p < score.GetPieceCount(); ++p)
         if (TQVPiece* piece = score.GetPiece(p))
             for (int c = 0; c < piece->GetColumnCount(); ++c)
-                if (TQVColumn* column = piece->GetColumn(c); column && column->Data().U8(ColumnRec::FrameLineWidth) == 0)
+                if (TQVColumn* column = piece->GetColumn(c); column && column->Data().U8(ColumnRec::FrameLineWidth) == 0) {
                     column->Data().SetU8(ColumnRec::FrameLineWidth, 1);
+                    undrawn.push_back(column);
+                }
+    struct TPutBack {
+        std::vector<TQVColumn*>& Columns;
+        ~TPutBack() {
+            for (TQVColumn* column : Columns) column->Data().SetU8(ColumnRec::FrameLineWidth, 0);
+        }
+    } putBack{undrawn};
     const int version = score.FileVersion();
     try {
         TQVMemoryStream stream;
