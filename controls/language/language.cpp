@@ -106,6 +106,14 @@ void TECLanguage::ApplyLanguage(const std::string& code) {
     }
 }
 
+bool TECLanguage::HasLanguageFile(const std::string& code) const {
+    if (code.empty()) return false;
+    const std::optional<QByteArray> bytes =
+        Inner ? ReadLanguageSource(QStringLiteral(":/LANGUAGE") + QString::fromStdString(code).toUpper(), true)
+              : ReadLanguageSource(QString::fromStdString(FBasePath + "." + code + ".lrf"), false);
+    return bytes && TECLanguageData::FromFile(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
+}
+
 void TECLanguage::LoadLanguageFile() {
     if (FLanguage.empty()) FLanguage = "ENU";
     const std::optional<QByteArray> bytes =

@@ -57,6 +57,9 @@ public:
     // opened, is over 16 MiB or is not of version 16 leaves the data loaded
     // before in force.
     void LoadLanguageFile();
+    // Whether the file (or resource) of `code` is there and reads as a
+    // language file: what a switch to it would load.
+    bool HasLanguageFile(const std::string& code) const;
 
     void RegisterFormLanguage(TECFormLanguage* component);
     void UnregisterFormLanguage(TECFormLanguage* component);

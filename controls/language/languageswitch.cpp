@@ -139,7 +139,15 @@ QAction* TQVLanguageSwitch::Action(std::string_view code) const {
     return nullptr;
 }
 
-void TQVLanguageSwitch::SetProgramLanguage(const std::string& code) {
+bool TQVLanguageSwitch::Offered(const std::string& code) const {
+    // English is the forms' own language: it needs no file.
+    return code == "ENU" || FLanguage.HasLanguageFile(code);
+}
+
+void TQVLanguageSwitch::SetProgramLanguage(const std::string& wanted) {
+    // A language whose file is missing would leave every text as it is
+    // while its command is ticked: the language in force stays.
+    const std::string code = Offered(wanted) ? wanted : FLanguage.GetLanguage();
     for (size_t i = 0; i < InterfaceLanguages.size(); ++i) {
         QAction* action = FActions[i];
         action->setChecked(code == InterfaceLanguages[i].Code);
@@ -151,8 +159,11 @@ void TQVLanguageSwitch::SetProgramLanguage(const std::string& code) {
     if (OnStoreLanguage) OnStoreLanguage(FLanguage.GetLanguage());
 }
 
-void TQVLanguageSwitch::Start(const std::string& code) {
-    // English first, so that a language without a file keeps English.
+void TQVLanguageSwitch::Start(const std::string& wanted) {
+    // A language without its file (the desktop's or the stored one) starts
+    // in English.
+    const std::string code = Offered(wanted) ? wanted : std::string("ENU");
+    // English first, so that a language whose file cannot be read keeps English.
     if (!SameText(code, "ENU")) FLanguage.ApplyLanguage("ENU");
     FLanguage.ApplyLanguage(code);
     SetProgramLanguage(code);

@@ -87,13 +87,18 @@ public:
     const std::array<QAction*, 9>& Actions() const { return FActions; }
     QAction* Action(std::string_view code) const;
 
+    // Whether a language is offered: English always, any other when its
+    // language file is there and can be read (looked at on every call).
+    bool Offered(const std::string& code) const;
     // Marks `code`'s command, sets the language (a code that differs
     // ignoring case reloads and re-applies every form and runs the change
-    // steps) and reports the language now in force to OnStoreLanguage.
+    // steps) and reports the language now in force to OnStoreLanguage. A
+    // language that is not offered changes nothing: the one in force is
+    // marked and stored again.
     void SetProgramLanguage(const std::string& code);
-    // At start: loads and applies English, then `code` (so a language
-    // without a file keeps English), without a change event; then marks it
-    // and sets the commands whose presence depends on it.
+    // At start: loads and applies English, then `code` (English when
+    // `code` is not offered), without a change event; then marks it and
+    // sets the commands whose presence depends on it.
     void Start(const std::string& code);
 
     // The help bubble command: shown when the program folder holds the help

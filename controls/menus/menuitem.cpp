@@ -1070,6 +1070,13 @@ void TECMenuItem::Click() {
     TECMenuOwner* owner = FOwnerMenu;
     if (!HasShownChildren()) TreeRoot()->CloseAll();
     QAction* action = Action();
+    // The keyboard goes back to where it was before a handler runs; an item
+    // that only opens its popup keeps it in the bar.
+    if (owner && owner->IsBar() && (action || OnClick)) owner->RestoreFocus();
+    if (!self) return;
+    // The check turns over from what it shows once the keyboard is back: the
+    // window that takes the keyboard may show its own state in the bar first
+    // (the style bar shows the selected text's), and the click turns that.
     if (FKind == TECItemKind::ikCheckBox) {
         if (action) {
             action->setCheckable(true);
@@ -1078,10 +1085,6 @@ void TECMenuItem::Click() {
             SetChecked(!FChecked);
         }
     }
-    // The keyboard goes back to where it was before a handler runs; an item
-    // that only opens its popup keeps it in the bar.
-    if (owner && owner->IsBar() && (action || OnClick)) owner->RestoreFocus();
-    if (!self) return;
     // Handlers run from a copy: one that frees its own item frees the original.
     if (action && OnClick) {
         const auto handler = OnClick;

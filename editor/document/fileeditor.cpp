@@ -11,11 +11,15 @@
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/palette.h"
+#include "model/column.h"
+#include "model/movement.h"
 #include "platform/base/exception.h"
+#include "platform/base/streams.h"
 #include "playback/transport/documentplayback.h"
 #include "scorewindow/window.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QWidget>
 
 #include <algorithm>
@@ -280,6 +284,57 @@ void TFFileEditor::SetFileName(const std::string& fileName) {
     LoadFile();
 }
 
+std::string TFFileEditor::ScoreFingerprint() const {
+    // Writing sets the score's file version to the current one: the version
+    // it was read with stays.
+    TQVScore& score = *QVScore;
+    // A bar line's width factor of 0 is stored as 1 when the bar line is
+    // first drawn: both are the same score, so every column has it stored
+    // before the score is read.
+    // The score itself is left as it is: the factors are put back after.
+    std::vector<TQVColumn*> undrawn;
+    for (int p = 0; p < score.GetPieceCount(); ++p)
+        if (TQVPiece* piece = score.GetPiece(p))
+            for (int c = 0; c < piece->GetColumnCount(); ++c)
+                if (TQVColumn* column = piece->GetColumn(c); column && column->Data().U8(ColumnRec::FrameLineWidth) == 0) {
+                    column->Data().SetU8(ColumnRec::FrameLineWidth, 1);
+                    undrawn.push_back(column);
+                }
+    struct TPutBack {
+        std::vector<TQVColumn*>& Columns;
+        ~TPutBack() {
+            for (TQVColumn* column : Columns) column->Data().SetU8(ColumnRec::FrameLineWidth, 0);
+        }
+    } putBack{undrawn};
+    const int version = score.FileVersion();
+    try {
+        TQVMemoryStream stream;
+        score.SaveToStream(stream);
+        score.SetFileVersion(version);
+        const std::vector<uint8_t>& bytes = stream.Data();
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+            QCryptographicHash::Sha256);
+        return digest.toStdString();
+    } catch (...) {
+        score.SetFileVersion(version);
+        return {};
+    }
+}
+
+void TFFileEditor::MarkUnchanged() {
+    Modified = false;
+    QVScore->SetModified(false);
+    FUnchangedFingerprint = ScoreFingerprint();
+}
+
+void TFFileEditor::ClearModifiedWhenUnchanged() {
+    if (!Modified || FUnchangedFingerprint.empty()) return;
+    if (ScoreFingerprint() != FUnchangedFingerprint) return;
+    Modified = false;
+    QVScore->SetModified(false);
+}
+
 void TFFileEditor::LoadFile() {
     const bool imported = IsImportedFormat(FileName);
     QVScore->LoadFromFile(FileName);
@@ -291,8 +346,11 @@ void TFFileEditor::LoadFile() {
     }
     FileName = std::filesystem::path(FileName).replace_extension(".sfd").string();
     FCaption = std::filesystem::path(FileName).stem().string();
+    // What the file holds is known once the opener has set the document up
+    // (MarkUnchanged).
     Modified = false;
     QVScore->SetModified(false);
+    FUnchangedFingerprint.clear();
     LastSaveTick = FHost.TickCount();
     AdjustViewStyle();
     UpdateViewButtons();

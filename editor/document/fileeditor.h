@@ -100,6 +100,12 @@ public:
     bool Modified = false;
     // The host's tick count at the last load or save.
     uint32_t LastSaveTick = 0;
+    // Clears Modified and remembers the score as it stands now as what its
+    // file holds (after a load, a save, a new document).
+    void MarkUnchanged();
+    // After an undo or redo: a score that is again what its file holds is
+    // no longer marked changed.
+    void ClearModifiedWhenUnchanged();
 
     // A name that differs (exactly: paths are case-sensitive) is stored, the
     // caption follows it and the file is loaded; an equal name does nothing.
@@ -369,6 +375,11 @@ public:
 private:
     TQVDocumentHost& FHost;
     std::string FCaption = "Untitled";
+    // A fingerprint of the score's native file as it would be written now;
+    // empty when it cannot be written.
+    std::string ScoreFingerprint() const;
+    // The fingerprint of what the file holds (empty: not known).
+    std::string FUnchangedFingerprint;
     // Whether the client panel still lives (a tab that took it may free it).
     QPointer<QWidget> FClientGuard;
     int FLeftWidthWritten = 0;

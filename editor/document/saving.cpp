@@ -322,7 +322,7 @@ bool TFFileEditor::SaveToFile(const std::string& fileName, int filterIndex) {
             return false;
         }
         DocumentKind = 0;
-        Modified = false;
+        MarkUnchanged();
         LastSaveTick = FHost.TickCount();
         FHost.UpdateActions();
         if (!backupFailure.empty())

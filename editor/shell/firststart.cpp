@@ -124,9 +124,16 @@ void TFStartModule::CreateControls() {
     RGLanguage = new QGroupBox(" Language ", POne);
     RGLanguage->setObjectName("RGLanguage");
     auto* languages = new QGridLayout(RGLanguage);
-    for (int i = 0; i < 9; ++i) {
+    // Only the languages whose file is there are offered, in their order.
+    const TQVLanguageSwitch* languageSwitch = FMain.LanguageSwitch();
+    for (int i = 0, shown = 0; i < 9; ++i) {
         RBLanguage[i] = new QRadioButton(LanguageCaptions[i], RGLanguage);
-        languages->addWidget(RBLanguage[i], i % 5, i / 5);
+        if (languageSwitch && !languageSwitch->Offered(StartLanguageCodes()[size_t(i)])) {
+            RBLanguage[i]->hide();
+            continue;
+        }
+        languages->addWidget(RBLanguage[i], shown % 5, shown / 5);
+        ++shown;
     }
 
     GBNotes = new QGroupBox(" Notes ", POne);

@@ -21,8 +21,10 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPolygon>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,6 +38,8 @@ namespace {
 
 constexpr TQVColor HelperColor = 15855340;
 constexpr int NoMove = -1000;
+// The room the bubble leaves around a window it keeps clear of.
+constexpr int AsideGap = 8;
 // TDateTime's day 0 (30 December 1899) as a Julian day number.
 constexpr int64_t DateTimeEpoch = 2415019;
 
@@ -71,17 +75,33 @@ const std::pair<const char*, const char*> PaletteTopics[] = {
 
 } // namespace
 
-int HelperStepAside(int bubbleLeft, int bubbleWidth, int left, int width, int screenWidth) {
-    const int right = left + width;
-    if (left < bubbleLeft && bubbleLeft < right) {
-        if (right - 16 + bubbleWidth > screenWidth) return screenWidth - bubbleWidth;
-        return right - 16;
+std::optional<QPoint> HelperPlaceAside(const QRect& bubble, const std::vector<QRect>& windows, const QRect& screen) {
+    const auto coversNone = [&](const QRect& place) {
+        return std::none_of(windows.begin(), windows.end(), [&](const QRect& window) { return place.intersects(window); });
+    };
+    if (coversNone(bubble)) return bubble.topLeft();
+    const int w = bubble.width(), h = bubble.height();
+    // Its own height (or left edge) as far as the screen allows.
+    const int top = std::clamp(bubble.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - h));
+    const int left = std::clamp(bubble.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - w));
+    std::vector<QPoint> places;
+    for (const QRect& window : windows) {
+        const QPoint right(window.right() + 1, top), leftSide(window.left() - w, top);
+        if (bubble.left() < window.left()) {
+            places.push_back(leftSide);
+            places.push_back(right);
+        } else {
+            places.push_back(right);
+            places.push_back(leftSide);
+        }
+        places.emplace_back(left, window.bottom() + 1);
+        places.emplace_back(left, window.top() - h);
     }
-    if (bubbleLeft < left && bubbleLeft + bubbleWidth > left) {
-        const int aside = left - bubbleWidth + 16;
-        return aside > 0 ? aside : 0;
+    for (const QPoint& place : places) {
+        const QRect rect(place, bubble.size());
+        if (screen.contains(rect) && coversNone(rect)) return place;
     }
-    return bubbleLeft;
+    return std::nullopt;
 }
 
 TQVTipOfDay NextTipOfDay(int storedTip, bool dayRead, int64_t storedDay, int64_t today) {
@@ -184,7 +204,8 @@ TFHelperModule::TFHelperModule(TFProgramModule& main)
 }
 
 TFHelperModule::~TFHelperModule() {
-    const QRect g = geometry();
+    // Its own place is kept, not one it stepped aside to.
+    const QRect g(HomePosition(), size());
     FMain.Store().WriteRegString("HelperModule", "Bounds",
                                  std::to_string(g.left()) + "," + std::to_string(g.top()) + "," +
                                      std::to_string(g.width()) + "," + std::to_string(g.height()));
@@ -214,7 +235,137 @@ void TFHelperModule::ShowTopics(int left, int top, int width, int height) {
         throw;
     }
     HHelper->EndUpdate();
-    if (left > NoMove) move(HelperStepAside(x(), this->width(), left, width, ScreenRect(this).width()), y());
+    if (left > NoMove) {
+        const QRect asked(left, top, width, height);
+        if (QWidget* window = AskingWindow(asked)) {
+            FAskedRect.reset();
+            Avoid(window);
+            return;
+        }
+        FAskedRect = asked;
+    } else {
+        // The main form's topics again: a form that asked is done.
+        FAskedRect.reset();
+    }
+    KeepClear();
+}
+
+QWidget* TFHelperModule::AskingWindow(const QRect& rect) const {
+    QWidget* found = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || window == &FMain || !(window->frameGeometry() == rect || window->geometry() == rect))
+            continue;
+        // One being shown is the one that asks.
+        if (!found || (window->isVisible() && !found->isVisible())) found = window;
+    }
+    return found;
+}
+
+void TFHelperModule::Avoid(QWidget* window) {
+    if (!window || window == this || window == &FMain) return;
+    if (std::find(FAvoided.begin(), FAvoided.end(), window) == FAvoided.end()) {
+        FAvoided.emplace_back(window);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { KeepClear(); }); });
+    }
+    KeepClear();
+    // Once more when the window manager has framed the window.
+    QTimer::singleShot(300, this, [this] { KeepClear(); });
+}
+
+void TFHelperModule::KeepClear() {
+    FAvoided.erase(std::remove_if(FAvoided.begin(), FAvoided.end(),
+                                  [](const QPointer<QWidget>& window) { return !window || !window->isVisible(); }),
+                   FAvoided.end());
+    // A little room around them: a frame the window manager has not told
+    // of yet is covered neither.
+    std::vector<QRect> windows;
+    for (const QPointer<QWidget>& window : FAvoided)
+        windows.push_back(window->frameGeometry().adjusted(-AsideGap, -AsideGap, AsideGap, AsideGap));
+    if (FAskedRect) windows.push_back(FAskedRect->adjusted(-AsideGap, -AsideGap, AsideGap, AsideGap));
+    if (windows.empty()) {
+        ReturnHome();
+        return;
+    }
+    // From its own place: back there as soon as that is clear again.
+    const QPoint home = HomePosition();
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const std::optional<QPoint> place = HelperPlaceAside(QRect(home, size()), windows, area);
+    if (place && *place == home) {
+        ReturnHome();
+        return;
+    }
+    if (!FAside) {
+        FHome = home;
+        FAside = true;
+        FPlaced.clear();
+    }
+    if (!place) {
+        // No room beside them: out of sight while they are shown.
+        if (isVisible()) {
+            FHiddenAside = true;
+            hide();
+        }
+        return;
+    }
+    MoveTo(*place);
+    if (FHiddenAside) {
+        FHiddenAside = false;
+        show();
+    }
+}
+
+void TFHelperModule::ReturnHome() {
+    if (!FAside) return;
+    FAside = false;
+    move(FHome);
+    FPlaced.clear();
+    if (FHiddenAside) {
+        FHiddenAside = false;
+        show();
+    }
+}
+
+void TFHelperModule::MoveTo(QPoint place) {
+    // The window system confirms a move later: every place the program
+    // chose since stepping aside counts as its own.
+    if (FPlaced.size() >= 16) FPlaced.erase(FPlaced.begin());
+    FPlaced.push_back(place);
+    move(place);
+}
+
+void TFHelperModule::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Moved by the user while aside: where it is now is its place.
+    if (FAside && !FHiddenAside && isVisible() &&
+        std::find(FPlaced.begin(), FPlaced.end(), event->pos()) == FPlaced.end())
+        FAside = false;
+}
+
+bool TFHelperModule::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+        if (std::find(FAvoided.begin(), FAvoided.end(), watched) == FAvoided.end()) break;
+        if (!FClearPending) {
+            FClearPending = true;
+            QTimer::singleShot(0, this, [this] {
+                FClearPending = false;
+                KeepClear();
+            });
+        }
+        // A window just shown gets its frame from the window manager a
+        // moment later.
+        if (event->type() == QEvent::Show) QTimer::singleShot(300, this, [this] { KeepClear(); });
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFHelperModule::HHelperClickRef(const std::string& reference) {
@@ -328,6 +479,8 @@ void TFProgramModule::AHelperExecute() {
     if (!FHelperModule) FHelperModule = new TFHelperModule(*this);
     FHelperModule->show();
     FHelperModule->raise();
+    // Clear of the help viewer's window and its close button.
+    if (FHelpViewer && FHelpViewer->isVisible()) FHelperModule->Avoid(FHelpViewer);
 }
 
 void TFProgramModule::OpenHelperUrl(const std::string& url) {

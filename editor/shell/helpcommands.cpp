@@ -10,6 +10,7 @@
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/messageblock.h"
+#include "editor/shell/helpbubble.h"
 #include "editor/shell/helpviewer.h"
 
 #include <QApplication>
@@ -172,6 +173,9 @@ void TFProgramModule::ShowHelpTopic(const std::string& topic) {
     // the viewer opens above that dialog and can be read while it is open.
     QWidget* asking = QApplication::activeModalWidget();
     FHelpViewer->ShowTopic(HelpTreeFolder(FProgramFolder, InterfaceLanguageCode()), topic, asking);
+    // The help bubble stays on top: it keeps clear of the viewer (and of
+    // its close button) while the viewer is open.
+    if (FHelperModule) FHelperModule->Avoid(FHelpViewer);
 }
 
 void TFProgramModule::AQuickTourExecute() {

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -153,6 +154,10 @@ TFHelpViewer::TFHelpViewer(QWidget* parent)
     connect(HBViewer, &QTextBrowser::forwardAvailable, BForward, &QWidget::setEnabled);
     connect(BBack, &QToolButton::clicked, HBViewer, &QTextBrowser::backward);
     connect(BForward, &QToolButton::clicked, HBViewer, &QTextBrowser::forward);
+    // Escape closes the viewer, wherever its keyboard is.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(HBViewer, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         try {
             LinkClicked(url);

@@ -59,6 +59,9 @@ namespace {
 constexpr const char* Section = "FProgramModule";
 constexpr int SplitterThickness = 3;
 constexpr int DefaultToolsHeight = 110;
+// Room left at the right of the buttons over the window's corner: the
+// document's close button stands there.
+constexpr int TopButtonsMargin = 24;
 
 std::string HintText(int number, const char* english) {
     const std::string text = LanguageString("FProgramModule", number);
@@ -236,6 +239,7 @@ void TFProgramModule::CreateWindowLayout() {
     // The full-screen and menu-area buttons beside the menu bar.
     auto* topHide = new QWidget(this);
     topHide->setObjectName("PTopHide");
+    PTopHide = topHide;
     auto* topLayout = new QHBoxLayout(topHide);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(0);
@@ -256,6 +260,7 @@ void TFProgramModule::CreateWindowLayout() {
     CBNormalScreen->hide();
     SBShowTools->hide();
     auto* menuRow = new QWidget(this);
+    FMenuRow = menuRow;
     auto* menuLayout = new QHBoxLayout(menuRow);
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->setSpacing(0);
@@ -516,6 +521,32 @@ void TFProgramModule::ApplyMenuVisible() {
     PositionHideShowButtons();
 }
 
+void TFProgramModule::PlaceTopButtons() {
+    if (!PTopHide || !FMenuRow) return;
+    // With the menu area shown the full-screen and menu-area buttons stand
+    // at the right of the menu bar; while it is hidden (in full screen
+    // too) they stand over the top right corner of the window, so that
+    // "Normal screen" and "Show tools panel" stay in sight.
+    auto* row = qobject_cast<QBoxLayout*>(FMenuRow->layout());
+    const bool inRow = PTopHide->parentWidget() == FMenuRow;
+    if (FMenuVisible && !inRow && row) {
+        PTopHide->setParent(FMenuRow);
+        PTopHide->setAutoFillBackground(false);
+        row->addWidget(PTopHide);
+        PTopHide->show();
+    } else if (!FMenuVisible && inRow) {
+        if (row) row->removeWidget(PTopHide);
+        PTopHide->setParent(this);
+        PTopHide->setAutoFillBackground(true);
+        PTopHide->show();
+    }
+    if (FMenuVisible) return;
+    PTopHide->adjustSize();
+    // Left of the document's own close button in the corner.
+    PTopHide->move(width() - PTopHide->width() - TopButtonsMargin, 0);
+    PTopHide->raise();
+}
+
 void TFProgramModule::SBHideToolsClick() { HSMenuClick(); }
 
 void TFProgramModule::SBShowToolsClick() {
@@ -608,6 +639,7 @@ void TFProgramModule::PositionHideShowButtons() {
     const int bottom = height() - (PBottom->isHidden() ? 0 : PBottom->height());
     HSHelper->move(clientWidth - HSMenu->width() - 16 - HSHelper->width(), bottom - HSHelper->height());
     HSHelper->raise();
+    PlaceTopButtons();
 }
 
 // --- the Panels menu ---------------------------------------------------------------------------

@@ -209,6 +209,7 @@ bool TFProgramModule::OpenDocument(const std::string& requested, bool ask) {
                 {
                     TWaitCursor wait;
                     editor->LoadFile();
+                    editor->MarkUnchanged();
                 }
                 SayReadProblems(*this, *editor->QVScore, fileName);
             } catch (const std::exception& error) {
@@ -268,6 +269,9 @@ bool TFProgramModule::OpenDocument(const std::string& requested, bool ask) {
     FocusDocument(*editor);
     // It starts with the zoom the zoom commands kept.
     ApplyStoredZoom(editor);
+    // As set up now it is what its file holds: undoing back to here leaves
+    // nothing to save.
+    if (!editor->Modified) editor->MarkUnchanged();
     UpdateActions();
     SayReadProblems(*this, *editor->QVScore, fileName);
     return true;
@@ -342,8 +346,7 @@ TFFileEditor* TFProgramModule::OpenNewDocument(const std::function<void(TFFileEd
     }
     // The content is where the document starts, not a step to undo.
     score.ClearUndoStack();
-    editor->Modified = false;
-    score.SetModified(false);
+    editor->MarkUnchanged();
     editor->SetFileName("Untitled.sfd");
     ApplyDrumMap(*editor);
     RegisterDrumStyles(score);

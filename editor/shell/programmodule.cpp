@@ -102,7 +102,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     FSettings.Load();
     CreateProgramObjects();
     ConnectSettingsHooks();
-    StartLanguage();
+    StartLanguage(start.DesktopLanguages ? *start.DesktopLanguages : QLocale::system().uiLanguages());
     CreateToolCommands();
     CreateLaneEntries();
     CreateToolPanels();
@@ -525,7 +525,7 @@ void TFProgramModule::SyncPlaybackSettings() {
     if (!v.PlayDevices.empty()) p.PlayDevicesName = v.PlayDevices;
 }
 
-void TFProgramModule::StartLanguage() {
+void TFProgramModule::StartLanguage(const QStringList& desktopLanguages) {
     TECLanguage* language = LanguageInstance();
     if (!language) {
         FLanguage = std::make_unique<TECLanguage>(nullptr, FProgramFolder + "Quavertone7");
@@ -556,11 +556,26 @@ void TFProgramModule::StartLanguage() {
                 item->SetFont(font);
             });
         }
+        // Only the languages whose file is there are in the menu; a file
+        // put in while the program runs shows its language at the next look.
+        ShowOfferedLanguages();
+        service->OnMenuShow = [this, previous = service->OnMenuShow](TECMenuItem* sender) {
+            if (previous) previous(sender);
+            ShowOfferedLanguages();
+        };
         const std::string stored = FStore.ReadRegString("Tools", "Language", "");
-        FLanguageSwitch->Start(StartInterfaceLanguage(stored, QLocale::system().uiLanguages()));
+        FLanguageSwitch->Start(StartInterfaceLanguage(stored, desktopLanguages));
     } catch (...) {
         // The language stays as the language component has it.
     }
+}
+
+void TFProgramModule::ShowOfferedLanguages() {
+    TECMenuItem* service = MMProgramModule ? MMProgramModule->Item()->Find("MIService") : nullptr;
+    if (!service || !FLanguageSwitch) return;
+    for (const TQVInterfaceLanguage& language : InterfaceLanguages)
+        if (TECMenuItem* item = service->Find("MI" + QString::fromLatin1(language.Action).mid(1)))
+            item->SetVisible(FLanguageSwitch->Offered(language.Code));
 }
 
 // Window placement ---------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +96,9 @@ struct TQVShellStart {
     // Answers the print dialog in place of the user (tests); empty: the
     // dialog is shown.
     std::function<int(QPrintDialog& dialog)> RunPrintDialog;
+    // The desktop's interface languages ("de-DE" ...) in place of the
+    // system's (tests); unset: the system's.
+    std::optional<QStringList> DesktopLanguages;
 };
 
 class TFProgramModule : public QMainWindow, public TQVDocumentHost, public TQVSettingsTargets {
@@ -374,6 +379,9 @@ public:
     std::string ProgramTemplates() const { return FProgramFolder + "Templates"; }
     // The language commands of the Service menu.
     TQVLanguageSwitch* LanguageSwitch() const { return FLanguageSwitch.get(); }
+    // Shows in the Service menu the languages whose file is there, and
+    // hides the others.
+    void ShowOfferedLanguages();
     // Fills MIVST from the plug-in catalog (at start and whenever the list
     // dialog changed the catalog); the menu shows only with entries.
     void BuildVSTMenu();
@@ -442,7 +450,9 @@ private:
     void LoadCatalogs();
     // The playback's copy of the settings it reads follows the held values.
     void SyncPlaybackSettings();
-    void StartLanguage();
+    // The language of the setting Tools\Language, else the first of the
+    // desktop's languages the program knows (English without its file).
+    void StartLanguage(const QStringList& desktopLanguages);
     void Autosave(uint32_t now);
     // The key preview watches every widget of this window.
     void InstallKeyPreview();
@@ -669,6 +679,13 @@ public:
     QAbstractButton* CBNormalScreen = nullptr;
     QAbstractButton* SBHideTools = nullptr;
     QAbstractButton* SBShowTools = nullptr;
+    // The panel of those four buttons, and the menu bar's row that holds
+    // it while the menu area is shown.
+    QWidget* PTopHide = nullptr;
+    QWidget* FMenuRow = nullptr;
+    // Puts PTopHide in the menu bar's row, or over the window's top right
+    // corner while the menu area is hidden.
+    void PlaceTopButtons();
     int FToolsHeight = 110;
     // The tool area's thickness now (0 while hidden).
     int FToolsExtent = 110;

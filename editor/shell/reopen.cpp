@@ -196,19 +196,35 @@ void TFProgramModule::FreeReopenThumbnails() {
 
 void TFProgramModule::ReopenItemClick(TECMenuItem* sender) {
     if (!sender) return;
-    std::string fileName = sender->Caption().toStdString();
+    const std::string listed = sender->Caption().toStdString();
+    std::string fileName = listed;
+    // The file the question names: the listed one, or for a name without
+    // its folder the one in the program folder, where it was looked for.
+    std::string missing = listed;
     if (!FileExists(fileName)) {
-        std::string relative = fileName;
+        // A name written from the program folder ("\DemoFiles\..." or a
+        // relative one) is found there.
+        std::string relative = listed;
         if (!relative.empty() && (relative.front() == '\\' || relative.front() == '/')) relative.erase(0, 1);
-        fileName = FProgramFolder + relative;
+        const std::string below = FProgramFolder + relative;
+        if (FileExists(below))
+            fileName = below;
+        else if (!fs::path(listed).is_absolute())
+            missing = below;
     }
     if (!FileExists(fileName)) {
         std::string question = LanguageString("FProgramModule", 11);
-        if (const size_t at = question.find("%s"); at != std::string::npos) question.replace(at, 2, fileName);
+        if (const size_t at = question.find("%s"); at != std::string::npos) question.replace(at, 2, missing);
         if (ShowMessage(LanguageString("FProgramModule", 13), question, 1, mbYes | mbNo) != mrYes) return;
-        const fs::path path(fileName);
-        const std::vector<std::string> chosen =
-            AskOpenFiles(path.parent_path().string(), path.filename().string(), false);
+        // The open dialog starts where the file was, or in the nearest
+        // folder above it that is still there.
+        const fs::path path(missing);
+        std::error_code error;
+        fs::path folder = path.parent_path();
+        while (!folder.empty() && !fs::is_directory(folder, error) && folder != folder.parent_path())
+            folder = folder.parent_path();
+        if (!fs::is_directory(folder, error)) folder.clear();
+        const std::vector<std::string> chosen = AskOpenFiles(folder.string(), path.filename().string(), false);
         if (chosen.empty()) return;
         fileName = chosen.front();
     }

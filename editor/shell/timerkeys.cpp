@@ -173,9 +173,21 @@ bool TFProgramModule::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    // F11 goes to the full screen and back, wherever the keyboard is.
+    if (key == Qt::Key_F11 && held == Qt::NoModifier) {
+        SetFullScreen(!FFullScreen);
+        return true;
+    }
     // 1. Text typed in place in the score window goes there.
     if (FActiveEditor && FActiveEditor->IsTextEditing()) return false;
     if (IsTypingBox(QApplication::focusWidget())) return false;
+    // 2. In full screen a plain Escape leaves it: the way back is always at
+    // hand, whatever the palette would make of the key.
+    if (key == Qt::Key_Escape && held == Qt::NoModifier && FFullScreen) {
+        SetFullScreen(false);
+        return true;
+    }
     const bool ctrl = modifiers & Qt::ControlModifier;
     // A lane of rows (MIDI events, sounds) with the focus takes its own
     // keys, docked or floating: Insert adds, Enter edits, Delete deletes,

@@ -24,6 +24,8 @@ void TFProgramModule::RunHistory(bool undo, int count) {
             editor->QVScore->Undo(count);
         else
             editor->QVScore->Redo(count);
+        // Back to what the file holds: nothing left to save.
+        editor->ClearModifiedWhenUnchanged();
     });
     UpdateActions();
 }

@@ -144,21 +144,37 @@ TEST_F(LanguageSwitch, StartLoadsWithoutAChangeAndStoresTheCode) {
     EXPECT_FALSE(HelperShown);
 }
 
-TEST_F(LanguageSwitch, ALanguageWithoutAFileKeepsEnglishFromTheStart) {
+// A language without its file (or with one that is no language file) is
+// not offered: the start takes English, a switch to it keeps the language
+// in force.
+TEST_F(LanguageSwitch, ALanguageWithoutItsFileIsNotOffered) {
+    Files.WriteBytes("FRA", "not a language file");
+    for (const char* code : {"DEU", "FRA"}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(Switch.Offered(code));
+    }
+    EXPECT_TRUE(Switch.Offered("RUS"));
+    EXPECT_TRUE(Switch.Offered("ENU"));
     Switch.Start("DEU");
-    EXPECT_EQ(Language.GetLanguage(), "DEU");
+    EXPECT_EQ(Language.GetLanguage(), "ENU");
     EXPECT_EQ(Component->GetLanguageString(13), "Quavertone");
-    EXPECT_EQ(Stored, std::vector<std::string>{"DEU"});
-    ExpectOneMarked("DEU");
+    EXPECT_EQ(Stored, std::vector<std::string>{"ENU"});
+    ExpectOneMarked("ENU");
     EXPECT_EQ(Changes, 0);
+    Switch.SetProgramLanguage("RUS");
+    Switch.Action("FRA")->trigger();
+    EXPECT_EQ(Language.GetLanguage(), "RUS");
+    EXPECT_EQ(Component->GetLanguageString(13), "Quavertone RUS");
+    EXPECT_EQ(Stored.back(), "RUS");
+    ExpectOneMarked("RUS");
 }
 
 TEST_F(LanguageSwitch, EverySwitchMarksOneCommandAndStoresTheCode) {
     Switch.Start("ENU");
-    for (const TQVInterfaceLanguage& language : InterfaceLanguages) {
-        Switch.SetProgramLanguage(language.Code);
-        ExpectOneMarked(language.Code);
-        EXPECT_EQ(Stored.back(), language.Code);
+    for (const char* code : {"RUS", "ENU", "UKR", "ENU"}) {
+        Switch.SetProgramLanguage(code);
+        ExpectOneMarked(code);
+        EXPECT_EQ(Stored.back(), code);
     }
     // A command of the menu does the same.
     Switch.Action("UKR")->trigger();
@@ -183,7 +199,7 @@ TEST_F(LanguageSwitch, TheTextbooksLinkFollowsRussianAndUkrainian) {
     Switch.Start("ENU");
     EXPECT_FALSE(OpenBookShown);
     for (const auto& [code, shown] : std::vector<std::pair<const char*, bool>>{
-             {"RUS", true}, {"DEU", false}, {"UKR", true}, {"ENU", false}}) {
+             {"RUS", true}, {"ENU", false}, {"UKR", true}, {"ENU", false}}) {
         Switch.SetProgramLanguage(code);
         EXPECT_EQ(OpenBookShown, shown) << code;
         EXPECT_EQ(Switch.OpenBookVisible(), shown) << code;

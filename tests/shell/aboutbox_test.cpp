@@ -108,6 +108,7 @@ TEST(AboutBox, OnlyAWebLinkOpensAndClosesTheBox) {
 class AboutCommandTest : public qvtest::ShellFixture {};
 
 TEST_F(AboutCommandTest, UkrainianBoxFromTheHelpMenu) {
+    ProgramDir = ProgramDirWithLanguages({"UKR"});
     qv::TFProgramModule& form = MakeForm();
     form.LanguageSwitch()->SetProgramLanguage("UKR");
     std::string version;

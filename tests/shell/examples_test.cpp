@@ -34,6 +34,7 @@ protected:
 
 TEST_F(ExamplesTest, LanguageScoreOrTheEnglishOne) {
     ASSERT_TRUE(fs::is_regular_file(ExamplesFile("ENU")));
+    ProgramDir = ProgramDirWithLanguages({"DEU"});
     qv::TFProgramModule& form = MakeForm();
     form.LanguageSwitch()->SetProgramLanguage("DEU");
     const std::vector<std::string> keysWithoutScore = form.HHelper->Topics();

@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -24,21 +25,39 @@
 namespace qvtest {
 namespace {
 
-TEST(HelperStepAside, MovesOutOfTheAskingFormsWay) {
+TEST(HelperPlaceAside, KeepsClearOfTheWindowsOnTheScreen) {
     struct Case {
-        int BubbleLeft, BubbleWidth, Left, Width, Screen, Expected;
+        const char* What;
+        QRect Bubble;
+        std::vector<QRect> Windows;
+        QRect Screen;
+        std::optional<QPoint> Expected;
     };
+    const QRect wide(0, 0, 1920, 1080);
+    const QSize size(239, 276);
+    const QRect form(100, 100, 400, 300);
     const Case cases[] = {
-        {300, 239, 100, 400, 1920, 484},    // inside the form: to its right edge - 16
-        {300, 239, 100, 400, 700, 461},     // that would pass the screen: flush right
-        {100, 239, 100, 400, 1920, 100},    // at the form's left edge exactly: stays
-        {0, 239, 100, 400, 1920, 0},        // overlaps from the left: Left - BW + 16 is negative
-        {50, 100, 120, 400, 1920, 36},      // overlaps from the left: Left - BW + 16
-        {600, 239, 100, 400, 1920, 600},    // clear of the form: stays
+        {"inside the form: right of it, at its own height", {QPoint(300, 200), size}, {form}, wide, QPoint(500, 200)},
+        {"no room right or left: below it", {QPoint(300, 200), size}, {form}, QRect(0, 0, 700, 1080), QPoint(300, 400)},
+        {"clear of the form: stays", {QPoint(600, 200), size}, {form}, wide, QPoint(600, 200)},
+        {"over its left edge without room left of it: right", {QPoint(50, 200), size}, {QRect(120, 100, 400, 300)},
+         wide, QPoint(520, 200)},
+        {"over its left edge with room: left", {QPoint(300, 200), size}, {QRect(400, 100, 400, 300)}, wide,
+         QPoint(161, 200)},
+        {"its height kept on the screen", {QPoint(300, 900), size}, {QRect(100, 800, 400, 280)}, wide,
+         QPoint(500, 804)},
+        {"two windows: clear of both", {QPoint(300, 200), size}, {form, QRect(500, 50, 300, 600)}, wide,
+         QPoint(800, 200)},
+        {"no room anywhere", {QPoint(300, 200), size}, {QRect(0, 0, 800, 600)}, QRect(0, 0, 800, 600), std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(qv::HelperStepAside(c.BubbleLeft, c.BubbleWidth, c.Left, c.Width, c.Screen), c.Expected)
-            << c.BubbleLeft << " " << c.Left << " " << c.Screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::optional<QPoint> place = qv::HelperPlaceAside(c.Bubble, c.Windows, c.Screen);
+        ASSERT_EQ(place.has_value(), c.Expected.has_value());
+        if (!place) continue;
+        EXPECT_EQ(*place, *c.Expected) << place->x() << "," << place->y();
+        for (const QRect& window : c.Windows) EXPECT_FALSE(QRect(*place, size).intersects(window));
+    }
 }
 
 TEST(HelperTipOfDay, OncePerDayOneToFiftyOne) {
@@ -111,20 +130,29 @@ TEST_F(HelpBubbleTest, ContextTopicsFollowTheDocumentPaletteAndLanes) {
     EXPECT_EQ(form.FHelperModule->HHelper->Topics(), (std::vector<std::string>{"Opened.xml", "Symbols.xml"}));
 }
 
-TEST_F(HelpBubbleTest, DialogsTopicsStepTheBubbleAsideButNotDuringALesson) {
+TEST_F(HelpBubbleTest, DialogsTopicsStepTheBubbleAsideAndTheMainFormsTopicsBringItBack) {
     qv::TFProgramModule& form = Make();
     form.AHelperExecute();
     qv::TFHelperModule& bubble = *form.FHelperModule;
     bubble.move(300, 200);
-    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(screen.width(), 500 + bubble.width());
     qv::ShowHelperTopics({"Settings"}, true, 100, 100, 400, 300);
     EXPECT_EQ(form.FHelperTopics, std::vector<std::string>{"Settings"});
     EXPECT_EQ(bubble.HHelper->Topics(), std::vector<std::string>{"Settings.xml"});
-    EXPECT_EQ(bubble.x(), std::min(484, screenWidth - bubble.width()));
+    // Right of the form, a little apart, at its own height.
+    EXPECT_GE(bubble.x(), 500);
+    EXPECT_LE(bubble.x(), 520);
     EXPECT_EQ(bubble.y(), 200);
-    // A left of -1000 leaves it in place.
+    // The main form's topics again (the dialog closed): back in its place.
     qv::ShowHelperTopics({"Opened"}, false, -1000, 0, 0, 0);
-    EXPECT_EQ(bubble.x(), std::min(484, screenWidth - bubble.width()));
+    EXPECT_EQ(bubble.pos(), QPoint(300, 200));
+    // Moved by the user while aside: it stays where it was put.
+    qv::ShowHelperTopics({"Settings"}, true, 100, 100, 400, 300);
+    ASSERT_GE(bubble.x(), 500);
+    bubble.move(520, 150);
+    qv::ShowHelperTopics({"Opened"}, false, -1000, 0, 0, 0);
+    EXPECT_EQ(bubble.pos(), QPoint(520, 150));
 }
 
 TEST_F(HelpBubbleTest, LinksOpenWebPagesHelpLessonsAndMainCommandsOnly) {

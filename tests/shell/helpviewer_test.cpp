@@ -288,6 +288,7 @@ TEST_F(HelpCommandsTest, F1ReferencesAndTheLibrariesOpenTheirTopics) {
 }
 
 TEST_F(HelpCommandsTest, UkrainianFallsBackToRussianThenEnglish) {
+    ProgramDir = ProgramDirWithLanguages({"UKR"});
     qv::TFProgramModule& form = MakeForm();
     form.LanguageSwitch()->SetProgramLanguage("UKR");
     form.ShowHelpContents();
@@ -340,6 +341,7 @@ TEST_F(HelpCommandsTest, QuickTourFallsBackToEnglish) {
 
 TEST_F(HelpCommandsTest, LinksWithoutAnAddressAreHiddenAndTextbooksFollowTheLanguage) {
     ProgramDir = ProgramDirWithout({"QuavertonePagora"});
+    AddLanguageFiles({"RUS", "UKR", "DEU"});
     qv::TFProgramModule& form = MakeForm();
     std::vector<std::string> opened, started;
     form.OpenUrl = [&](const QUrl& url) { opened.push_back(url.toString().toStdString()); };

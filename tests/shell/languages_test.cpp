@@ -7,7 +7,9 @@
 #include "controls/buttons/charbutton.h"
 #include "controls/language/language.h"
 #include "controls/language/languagesource.h"
+#include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
+#include "controls/language/languageswitch.h"
 #include "editor/chords/chordlibrary.h"
 #include "editor/chords/forms/allchordspopup.h"
 #include "editor/chords/forms/chordlist.h"
@@ -203,6 +205,68 @@ TEST_F(LanguagesTest, EveryTextOfTheMainFormAndItsFormsComesBackInEnglish) {
             EXPECT_EQ(forms[f].Texts[i].Read().toStdString(), englishForms[f][i].toStdString())
                 << forms[f].Key << " " << forms[f].Texts[i].Path;
     forms.clear();
+}
+
+// German without its file: the Service menu does not offer it, its command
+// changes nothing, and a start on a German desktop starts in English with
+// English ticked. With the file it is offered, taken and started with.
+TEST_F(LanguagesTest, ALanguageIsOfferedOnlyWithItsFile) {
+    ProgramDir = ProgramDirWithout({"Quavertone7.DEU.lrf"});
+    DesktopLanguages = QStringList{"de-DE", "en-US"};
+    auto stored = [this] { return qv::TQVSettingsStore(IniFile().string()).ReadRegString("Tools", "Language", ""); };
+    auto serviceItem = [this](const char* name) {
+        qv::TECMenuItem* service = Form->MMProgramModule->Item()->Find("MIService");
+        return service ? service->Find(QString::fromLatin1(name)) : nullptr;
+    };
+    auto showService = [this] {
+        qv::TECMenuItem* service = Form->MMProgramModule->Item()->Find("MIService");
+        ASSERT_NE(service, nullptr);
+        if (service->OnMenuShow) service->OnMenuShow(service);
+    };
+    auto checked = [this] {
+        std::vector<std::string> names;
+        for (QAction* action : Form->LanguageSwitch()->Actions())
+            if (action->isChecked()) names.push_back(action->objectName().toStdString());
+        return names;
+    };
+    {
+        SCOPED_TRACE("a German desktop, no German file");
+        auto& form = MakeForm();
+        EXPECT_EQ(qv::LanguageInstance()->GetLanguage(), "ENU");
+        EXPECT_EQ(checked(), std::vector<std::string>{"AEnglish"});
+        EXPECT_EQ(stored(), "ENU");
+        showService();
+        ASSERT_NE(serviceItem("MIDeutsch"), nullptr);
+        EXPECT_FALSE(serviceItem("MIDeutsch")->Visible()) << "German is offered without its file";
+        EXPECT_TRUE(serviceItem("MIEnglish")->Visible());
+        // Its command, however reached, leaves English in force and ticked.
+        LanguageAction("ADeutsch")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(qv::LanguageInstance()->GetLanguage(), "ENU");
+        EXPECT_EQ(checked(), std::vector<std::string>{"AEnglish"});
+        EXPECT_EQ(stored(), "ENU");
+        EXPECT_EQ(LanguageAction("AEnglish")->text().toStdString(), "English");
+
+        // The file put in: German is offered and taken.
+        std::vector<TFormText> english = {{"AEnglish.Caption", [action = LanguageAction("AEnglish")] { return action->text(); }}};
+        WriteGerman({{"FProgramModule", &english}});
+        showService();
+        EXPECT_TRUE(serviceItem("MIDeutsch")->Visible());
+        LanguageAction("ADeutsch")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(qv::LanguageInstance()->GetLanguage(), "DEU");
+        EXPECT_EQ(checked(), std::vector<std::string>{"ADeutsch"});
+        EXPECT_EQ(LanguageAction("AEnglish")->text().toStdString(), "DE English");
+        (void)form;
+    }
+    {
+        SCOPED_TRACE("a German desktop with the German file");
+        Form.reset();
+        qv::TQVSettingsStore(IniFile().string()).DeleteRegValue("Tools", "Language");
+        MakeForm();
+        EXPECT_EQ(qv::LanguageInstance()->GetLanguage(), "DEU");
+        EXPECT_EQ(checked(), std::vector<std::string>{"ADeutsch"});
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // hidden on purpose. A new command that is neither fails here.
 #include "tests/shell/commandfixture.h"
 
+#include "controls/language/languageswitch.h"
 #include "controls/menus/contextmenu.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
@@ -123,6 +124,11 @@ TEST_F(PlacementTest, EveryCommandIsPlacedWithACaptionAndAHandlerOrHiddenOnPurpo
             hiddenSeen.insert(name);
             continue;
         }
+        // A language whose file is not there is not offered.
+        if (const auto language = std::find_if(qv::InterfaceLanguages.begin(), qv::InterfaceLanguages.end(),
+                                               [&](const qv::TQVInterfaceLanguage& l) { return name == l.Action; });
+            language != qv::InterfaceLanguages.end() && !form.LanguageSwitch()->Offered(language->Code))
+            continue;
         const auto [first, last] = places.equal_range(action);
         bool placed = false;
         const QString key = action->shortcut().toString(QKeySequence::NativeText);

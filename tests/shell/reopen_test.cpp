@@ -3,7 +3,9 @@
 // their clicks, and the thumbnails.
 #include "tests/shell/documentfixture.h"
 
+#include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
+#include "controls/menus/menuwindow.h"
 
 #include <QApplication>
 #include <QDate>
@@ -170,8 +172,8 @@ TEST_F(ReopenTest, AClickOpensTheFileOrAsksToLookForAMissingOne) {
     // Missing, Yes: the chosen file opens.
     form.ChooseOpenFiles = [&](const std::string& folder, const std::string& name, bool) {
         EXPECT_EQ(name, "gone.sfd");
-        // The name was looked for below the program folder last.
-        EXPECT_EQ(folder, fs::path(Form->ProgramFolder() + FilePath("gone.sfd").string().substr(1)).parent_path().string());
+        // The dialog starts in the file's own folder.
+        EXPECT_EQ(folder, FilePath("gone.sfd").parent_path().string());
         return std::vector<std::string>{moved};
     };
     {
@@ -188,6 +190,66 @@ TEST_F(ReopenTest, AClickOpensTheFileOrAsksToLookForAMissingOne) {
     ASSERT_EQ(form.FEditors.size(), 2u);
     EXPECT_EQ(form.FEditors[1]->FileName, a);
     EXPECT_EQ(ReopenNames(), std::vector<std::string>{FilePath("gone.sfd").string()});
+}
+
+// File > Reopen on the shown main form, a listed file that is gone: the
+// question names the file by its own path, and Yes opens the open dialog in
+// its folder, or in the nearest folder above it that is still there.
+TEST_F(ReopenTest, AMissingFileIsNamedByItsPathAndLookedForFromItsFolder) {
+    auto& form = MakeReopenForm();
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    const std::string chosen = WriteScore("found.sfd");
+    struct Case {
+        std::string Listed;     // the file as listed, then removed
+        fs::path Removed;       // what is removed of it
+        fs::path DialogFolder;  // where the open dialog starts
+    };
+    fs::create_directories(FilePath("old/deeper"));
+    const Case cases[] = {
+        {WriteScore("gone.sfd"), FilePath("gone.sfd"), FilePath("gone.sfd").parent_path()},
+        {WriteScore("old/deeper/gone.sfd"), FilePath("old"), FilePath("old").parent_path()},
+    };
+    const auto clickItem = [](qv::TECMenuListWindow* list, qv::TECMenuItem* item) {
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible()) << item->objectName().toStdString();
+        const qv::TECItemRect r = item->ItemRect();
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier,
+                          list->ClientOrigin() + QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        QApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Listed);
+        form.AddToReopenList(c.Listed);
+        fs::remove_all(c.Removed);
+        std::string askedFolder, askedName;
+        form.ChooseOpenFiles = [&](const std::string& folder, const std::string& name, bool) {
+            askedFolder = folder;
+            askedName = name;
+            return std::vector<std::string>{chosen};
+        };
+        TBoxAnswers answers({"BYes"});
+        qv::TECMenuItem* file = form.MMProgramModule->Item()->Find("MIFile");
+        ASSERT_NE(file, nullptr);
+        clickItem(form.MMProgramModule, file);
+        clickItem(file->ListWindow(), form.MIReopen);
+        ASSERT_GT(form.MIReopen->GetCount(), 0);
+        clickItem(form.MIReopen->ListWindow(), form.MIReopen->GetItem(0));
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        // The box wraps its lines at blanks: the path is read without them.
+        std::string text = answers.Texts[0];
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        EXPECT_NE(text.find(c.Listed + "cannotbefound"), std::string::npos) << answers.Texts[0];
+        EXPECT_EQ(text.find(form.ProgramFolder()), std::string::npos) << "the program folder is no part of the path";
+        EXPECT_EQ(askedFolder, c.DialogFolder.string());
+        EXPECT_EQ(askedName, "gone.sfd");
+        ASSERT_FALSE(form.FEditors.empty());
+        EXPECT_EQ(form.FEditors.back()->FileName, chosen);
+        form.ACloseAllExecute();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(ReopenTest, ThumbnailsAreMadeForTheFirstEntriesOfTheGrid) {

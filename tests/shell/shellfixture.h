@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,22 @@ protected:
         }
         return folder.string() + "/";
     }
+    // A program folder of the test's with a language file for each code (the
+    // English one's copy), so that those languages are offered.
+    std::string ProgramDirWithLanguages(const std::vector<std::string>& codes) {
+        ProgramDir = ProgramDirWithout({});
+        AddLanguageFiles(codes);
+        return ProgramDir;
+    }
+    // The same in the test's own program folder made already.
+    void AddLanguageFiles(const std::vector<std::string>& codes) {
+        for (const std::string& code : codes)
+            fs::copy_file(fs::path(QV_PROGRAM_DIR) / "Quavertone7.ENU.lrf",
+                          fs::path(ProgramDir) / ("Quavertone7." + code + ".lrf"), fs::copy_options::overwrite_existing);
+    }
+
+    // The desktop's languages the form starts with (unset: the system's).
+    std::optional<QStringList> DesktopLanguages;
 
     // Makes the main form (not shown) with these command-line arguments.
     int PrintDialogsShown = 0;
@@ -86,6 +103,7 @@ protected:
         start.SettingsFile = IniFile().string();
         start.ProgramFolder = ProgramDir;
         start.Arguments = std::move(arguments);
+        start.DesktopLanguages = DesktopLanguages;
         // No test waits on the print dialog: it is cancelled and counted
         // unless a test answers it itself.
         start.RunPrintDialog = [this](QPrintDialog&) {

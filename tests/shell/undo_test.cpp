@@ -149,5 +149,32 @@ TEST_F(UndoFixture, AStepThatCannotBeUndoneIsReported) {
     EXPECT_NE(shown[0].find("cannot be undone"), std::string::npos) << shown[0];
 }
 
+// Undo and redo back to what the file holds clear the changed mark (and
+// Save with it); any other state keeps it, a save moves it.
+TEST_F(UndoFixture, BackToWhatTheFileHoldsIsNoChange) {
+    TFProgramModule& form = MakeCommandForm();
+    TFFileEditor& editor = AddDocument();
+    ASSERT_FALSE(editor.Modified);
+    const auto expectChanged = [&](bool changed, const char* step) {
+        EXPECT_EQ(editor.Modified, changed) << step;
+        EXPECT_EQ(form.ASave->isEnabled(), changed) << step;
+    };
+    form.AAddStaff->trigger();
+    form.AAddStaff->trigger();
+    expectChanged(true, "two staves added");
+    form.AUndo->trigger();
+    expectChanged(true, "one undone");
+    form.AUndo->trigger();
+    expectChanged(false, "both undone");
+    form.ARedo->trigger();
+    expectChanged(true, "one redone");
+    form.ASave->trigger();
+    expectChanged(false, "saved");
+    form.AUndo->trigger();
+    expectChanged(true, "undone past the save");
+    form.ARedo->trigger();
+    expectChanged(false, "redone to the save");
+}
+
 } // namespace
 } // namespace qvtest
