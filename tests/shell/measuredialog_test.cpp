@@ -5,6 +5,7 @@
 // dialog opened again shows what was chosen.
 #include "tests/shell/writingfixture.h"
 
+#include "controls/buttons/charbutton.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "editor/setup/measureproperties.h"

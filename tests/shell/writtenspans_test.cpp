@@ -5,6 +5,8 @@
 #include "tests/interchange/musicxmlspans.h"
 #include "tests/shell/writingfixture.h"
 
+#include "controls/buttons/charbutton.h"
+#include "editor/palettes/notes.h"
 #include "editor/palettes/symbols.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/shell/symbolspanel.h"
