@@ -649,23 +649,29 @@ TEST(MouseLocation, NearestNoteRestAndTarget) {
     EXPECT_NE(w.FindNearestTarget(), hairpin);
     EXPECT_NE(w.FindNearestTarget(), nullptr);
 
-    // Two notes equally near: the first in the column's list wins.
-    const QPoint a = n.Centre(notes[0]), b = n.Centre(notes[1]);
+    // Two notes equally near: the first in the column's list wins. A pair
+    // whose centres lie an odd number of pixels apart has no point between
+    // them at the same distance, so the first pair that has one is taken.
     auto distance = [](QPoint p, QPoint q) { return std::abs(p.x() - q.x()) + std::abs(p.y() - q.y()); };
-    bool tied = false;
-    for (int x = std::min(a.x(), b.x()); x <= std::max(a.x(), b.x()) && !tied; ++x)
-        for (int y = std::min(a.y(), b.y()); y <= std::max(a.y(), b.y()) && !tied; ++y) {
-            const QPoint p(x, y);
-            if (distance(p, a) != distance(p, b)) continue;
-            bool nearest = true;
-            for (const TQVCalcItem* other : notes)
-                nearest = nearest && distance(p, n.Centre(other)) >= distance(p, a);
-            if (!nearest) continue;
-            tied = true;
-            w.FDragPoint = p;
+    const TQVCalcItem* first = nullptr;
+    for (size_t i = 0; i < notes.size() && !first; ++i)
+        for (size_t j = i + 1; j < notes.size() && !first; ++j) {
+            const QPoint a = n.Centre(notes[i]), b = n.Centre(notes[j]);
+            for (int x = std::min(a.x(), b.x()); x <= std::max(a.x(), b.x()) && !first; ++x)
+                for (int y = std::min(a.y(), b.y()); y <= std::max(a.y(), b.y()) && !first; ++y) {
+                    const QPoint p(x, y);
+                    if (distance(p, a) != distance(p, b)) continue;
+                    bool nearest = true;
+                    for (const TQVCalcItem* other : notes)
+                        nearest = nearest && (other == notes[i] || other == notes[j] ||
+                                              distance(p, n.Centre(other)) > distance(p, a));
+                    if (!nearest) continue;
+                    first = notes[i];
+                    w.FDragPoint = p;
+                }
         }
-    ASSERT_TRUE(tied);
-    EXPECT_EQ(w.FindNearestNote(), notes[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(w.FindNearestNote(), first);
 
     // Too far away, or no mouse column: nothing.
     w.FDragPoint = {n.Centre(notes[0]).x() + 200000, n.Centre(notes[0]).y()};

@@ -119,9 +119,9 @@ TEST_F(ViewerWindowed, APageLinkToAMissingFileSaysSoAndBackReturnsToTheEntrysPag
     QWebEngineView& view = *Form->WBBrowser->View();
     const QUrl page = QUrl::fromLocalFile(QString::fromStdString((Folder / "page.html").string()));
     const QUrl other = QUrl::fromLocalFile(QString::fromStdString((Folder / "other.html").string()));
-    bool loaded = false;
-    QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
-    ASSERT_TRUE(xinput::WaitFor([&] { return loaded && view.url() == page; }, 20000)) << view.url().toString().toStdString();
+    // The page may have finished loading before the form was shown.
+    ASSERT_TRUE(xinput::WaitFor([&] { return view.url() == page && !view.page()->isLoading(); }, 20000))
+        << view.url().toString().toStdString();
     xinput::Settle(300);
 
     // The missing file: the form says so, the page stays.
