@@ -39,7 +39,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
   folder=$1; output=$2
   "$folder/QuavertonePagora" >"$folder/program.log" 2>&1 &
   pid=$!
-  window=$(timeout 150 xdotool search --sync --onlyvisible --name "Running book" | head -n 1)
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name "Running book" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 1
+  done
   [ -n "$window" ] || { echo "the viewer showed no window" >&2; cat "$folder/program.log" >&2; exit 1; }
   shot() { sleep 1; xwd -root -silent >"$output/$1.xwd"; }
   shot start
@@ -68,7 +73,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
   folder=$1; output=$2
   "$folder/QuavertonePagora" >"$folder/program.log" 2>&1 &
   pid=$!
-  window=$(timeout 150 xdotool search --sync --onlyvisible --name "Reader book" | head -n 1)
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name "Reader book" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 1
+  done
   [ -n "$window" ] || { echo "the viewer showed no window" >&2; cat "$folder/program.log" >&2; exit 1; }
   shot() { sleep 1; xwd -root -silent >"$output/$1.xwd"; }
   shot reader-karaoke
@@ -123,7 +133,12 @@ first_window() {
     start() {
       "$web/QuavertonePagora" >"$web/program.log" 2>&1 &
       pid=$!
-      window=$(timeout 150 xdotool search --sync --onlyvisible --name "Web book" | head -n 1)
+      window=
+      for _ in $(seq 150); do
+        window=$(xdotool search --onlyvisible --name "Web book" 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        sleep 1
+      done
       [ -n "$window" ] || fail "no window"
       sleep 2
     }
