@@ -140,6 +140,33 @@ TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* it
     return c;
 }
 
+TQVCalcItem* EarlierEndKeyItem(TQVColumnLayout& column, size_t count, size_t& from, const TQVItem& mark,
+                               uint8_t flag) {
+    for (; from < count; ++from) {
+        TQVCalcItem* c = column.Items[from].get();
+        if (c->Item == &mark && (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
+            return column.Items[from++].get();
+    }
+    return nullptr;
+}
+
+TQVCalcItem* PlaceCourtesyKey(ColumnLayoutContext& ctx, TQVCalcItem* earlier, TQVItem& mark, uint16_t tick,
+                              const TQVCalcItem& naturals, int gap, int width) {
+    TQVCalcItem* k = earlier ? ReuseCalcItem(ctx, earlier, &mark, false, true) : NewCalcItem(ctx, &mark, false, true);
+    k->Anchor = AnchorX::EndKey | AnchorY::Staff;
+    k->Tick = tick;
+    k->Span = tick;
+    k->Members.clear();
+    k->Rect2 = {};
+    k->DrawFlags = static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
+    k->SizePercent = naturals.SizePercent;
+    const TQVCalcRect& r = naturals.Rect;
+    k->Rect = {r.Right + gap, r.Top, r.Right + gap + width, r.Bottom};
+    k->Width = ClampU16(width);
+    k->Flags |= CalcFlag::Hidden;
+    return k;
+}
+
 uint16_t AddGroupMember(TQVCalcItem* group, TQVCalcItem* member) {
     auto& members = group->Members;
     auto at = std::upper_bound(members.begin(), members.end(), member->Tick,

@@ -41,6 +41,20 @@ TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSyst
 TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem,
                            bool select);
 
+// Key signatures at a column's end: the next layout item of mark among the
+// first count items of column, from `from` on, whose end-of-column key bits
+// (KeyDrawFlag::EndNaturals, KeyDrawFlag::Courtesy) are exactly flag; an
+// earlier layout of the column left it there to be used again. Null when
+// none is left; `from` moves past the one returned.
+TQVCalcItem* EarlierEndKeyItem(TQVColumnLayout& column, size_t count, size_t& from, const TQVItem& mark,
+                               uint8_t flag);
+// The new key after the naturals that cancel the old one at the context
+// column's end: gap after them and width wide, hidden until pagination shows
+// it on the column that ends a system. earlier, when an earlier layout left
+// one, is used again.
+TQVCalcItem* PlaceCourtesyKey(ColumnLayoutContext& ctx, TQVCalcItem* earlier, TQVItem& mark, uint16_t tick,
+                              const TQVCalcItem& naturals, int gap, int width);
+
 // Puts member into group's Members after the members whose Tick is not
 // above its own; the group's Tick and EndTick become the first and last
 // member's. Returns the group's EndTick.

@@ -361,16 +361,7 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
     // The courtesy key after them (keyWidth) is found again the same way.
     size_t next = 0, nextCourtesy = 0;
     const size_t count = atEnd ? std::min<size_t>(record->ItemCount, record->Items.size()) : 0;
-    auto earlierOf = [&](size_t& from, uint8_t flag) -> TQVCalcItem* {
-        for (; from < count; ++from) {
-            TQVCalcItem* c = record->Items[from].get();
-            if (c->Item == &mark &&
-                (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
-                return record->Items[from++].get();
-        }
-        return nullptr;
-    };
-    auto earlier = [&] { return earlierOf(next, KeyDrawFlag::EndNaturals); };
+    auto earlier = [&] { return EarlierEndKeyItem(*record, count, next, mark, KeyDrawFlag::EndNaturals); };
     for (TQVStaff* staff : FCtx.Staves) {
         FCtx.Staff = staff;
         TQVCalcItem* c = earlier();
@@ -396,22 +387,10 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
             c->Rect = r;
             c->Members.assign(1, previousKey);
             c->Width = ClampU16(width);
-            if (atEnd && keyWidth > 0) {
-                // The new key after them, shown when the column ends its system.
-                TQVCalcItem* k = earlierOf(nextCourtesy, KeyDrawFlag::Courtesy);
-                k = k ? ReuseCalcItem(FCtx, k, &mark, false, true) : NewCalcItem(FCtx, &mark, false, true);
-                k->Anchor = AnchorX::EndKey | AnchorY::Staff;
-                k->Tick = tick;
-                k->Span = tick;
-                k->Members.clear();
-                k->Rect2 = {};
-                k->DrawFlags =
-                    static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
-                k->SizePercent = c->SizePercent;
-                k->Rect = {r.Right + gap, r.Top, r.Right + gap + keyWidth, r.Bottom};
-                k->Width = ClampU16(keyWidth);
-                k->Flags |= CalcFlag::Hidden;
-            }
+            // The new key after them, shown when the column ends its system.
+            if (atEnd && keyWidth > 0)
+                PlaceCourtesyKey(FCtx, EarlierEndKeyItem(*record, count, nextCourtesy, mark, KeyDrawFlag::Courtesy),
+                                 mark, tick, *c, gap, keyWidth);
         }
         if (TQVPart* part = staff->Part()) {
             mark.LayoutChannel = part->Channel();

@@ -226,16 +226,7 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     // The courtesy key after them is found again the same way.
     size_t next = 0, nextCourtesy = 0;
     const size_t count = std::min<size_t>(standIn->ItemCount, standIn->Items.size());
-    auto earlierOf = [&](size_t& from, uint8_t flag) -> TQVCalcItem* {
-        for (; from < count; ++from) {
-            TQVCalcItem* c = standIn->Items[from].get();
-            if (c->Item == &mark &&
-                (c->DrawFlags & (KeyDrawFlag::EndNaturals | KeyDrawFlag::Courtesy)) == flag)
-                return standIn->Items[from++].get();
-        }
-        return nullptr;
-    };
-    auto earlier = [&] { return earlierOf(next, KeyDrawFlag::EndNaturals); };
+    auto earlier = [&] { return EarlierEndKeyItem(*standIn, count, next, mark, KeyDrawFlag::EndNaturals); };
     const int keyWidth = KeyWidth(mark, mark.Value(), mark.ExtraBlock(), false);
     for (int s = 0; s < FPart.GetStaffCount(); ++s) {
         TQVStaff* staff = FPart.GetStaff(s);
@@ -267,19 +258,8 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         c->Members.assign(1, previousItem);
 
         // The new key after them, shown when the column ends its system.
-        TQVCalcItem* k = earlierOf(nextCourtesy, KeyDrawFlag::Courtesy);
-        k = k ? ReuseCalcItem(FCtx, k, &mark, false, true) : NewCalcItem(FCtx, &mark, false, true);
-        k->Anchor = AnchorX::EndKey | AnchorY::Staff;
-        k->Tick = mark.Position();
-        k->Members.clear();
-        k->Rect2 = {};
-        k->DrawFlags =
-            static_cast<uint8_t>((k->DrawFlags & ~KeyDrawFlag::NeverShown) | KeyDrawFlag::Courtesy);
-        k->SizePercent = c->SizePercent;
-        k->Span = mark.Position();
-        k->Rect = {r.Right + gap, r.Top, r.Right + gap + keyWidth, r.Bottom};
-        k->Width = ClampU16(keyWidth);
-        k->Flags |= CalcFlag::Hidden;
+        PlaceCourtesyKey(FCtx, EarlierEndKeyItem(*standIn, count, nextCourtesy, mark, KeyDrawFlag::Courtesy), mark,
+                         mark.Position(), *c, gap, keyWidth);
     }
     standIn->EndKeyWidth = std::max<uint16_t>(standIn->EndKeyWidth, ClampU16(gap + width));
     if (keyWidth > 0)
