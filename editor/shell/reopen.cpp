@@ -148,8 +148,8 @@ void TFProgramModule::BuildReopenThumbnails() {
     MirrorReopenMenus();
     const TQVSettingsValues& values = FSettings.Values();
     const size_t limit = static_cast<size_t>(std::max(0, values.ReopenHorz * values.ReopenVert));
-    // Scores are read for the thumbnails only while the panel that shows them
-    // is shown: a start with documents open reads none.
+    // Thumbnails are made only while the panel that shows them is shown: a
+    // start with documents open reads no file for them.
     const bool shown = !PReopen || PReopen->isVisibleTo(this);
     if (values.IsReopen && shown) {
         for (size_t i = 0; i < FReopenList.size() && i < limit; ++i) {
@@ -168,7 +168,8 @@ void TFProgramModule::BuildReopenThumbnails() {
             }
             TQVReopenThumbnail thumbnail;
             thumbnail.FileName = fileName;
-            // The score is read once the panel has been painted (PReopenResize).
+            // The window keeps an empty score: a reader process draws the file
+            // once the panel has been painted (PReopenResize).
             thumbnail.Score = std::make_shared<TQVScore>();
             if (PReopen) {
                 auto* window = new TQVWindow(PReopen);
